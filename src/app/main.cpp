@@ -1,0 +1,11 @@
+#include "navigation/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Karvel");
+    QApplication::setOrganizationName("Karvel");
+    return runKarvel();
+}

@@ -1,0 +1,5 @@
+#include "EmployeesListU.h"
+
+TEmployeesList::TEmployeesList() : Window("TEmployeesList", "Employees")
+{
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ui/Window.h"
+
+// The employees browser.
+class TEmployeesList : public Window
+{
+    Q_OBJECT
+
+public:
+    TEmployeesList();
+};

@@ -1,0 +1,5 @@
+#include "EmployersListU.h"
+
+TEmployersList::TEmployersList() : Window("TEmployersList", "Employers")
+{
+}

@@ -1,0 +1,54 @@
+#include "PasswordHash.h"
+
+#include "DbError.h"
+
+#include <sodium.h>
+
+namespace PasswordHash {
+namespace {
+
+Cost g_cost = Cost::Interactive;
+
+void ensureInitialised()
+{
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
+        throw DbError("The password library could not be initialised.");
+}
+
+} // namespace
+
+void setCost(Cost cost)
+{
+    g_cost = cost;
+}
+
+QString hash(const QString& password)
+{
+    ensureInitialised();
+    QByteArray utf8 = password.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    const bool minimal = g_cost == Cost::Minimal;
+    const int rc = crypto_pwhash_str(
+        out, utf8.constData(), quint64(utf8.size()),
+        minimal ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+        minimal ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE);
+    sodium_memzero(utf8.data(), size_t(utf8.size()));
+    if (rc != 0)
+        throw DbError("Out of memory while hashing the password.");
+    return QString::fromLatin1(out);
+}
+
+bool verify(const QString& password, const QString& stored)
+{
+    ensureInitialised();
+    if (!stored.startsWith(QLatin1String("$argon2")))
+        return false;
+    const QByteArray hashText = stored.toLatin1();
+    QByteArray utf8 = password.toUtf8();
+    const bool ok = crypto_pwhash_str_verify(hashText.constData(), utf8.constData(), quint64(utf8.size())) == 0;
+    sodium_memzero(utf8.data(), size_t(utf8.size()));
+    return ok;
+}
+
+} // namespace PasswordHash

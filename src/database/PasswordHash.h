@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Salted one-way password hashes (Argon2id, libsodium), stored in the text form
+// "$argon2id$v=19$m=...". The form carries its own cost, so hashes made with any
+// cost verify alike. No hash ever equals the expiry marker "out".
+namespace PasswordHash {
+
+enum class Cost { Interactive, Minimal };
+
+// Minimal is for tests and generated data only.
+void setCost(Cost cost);
+
+QString hash(const QString& password);
+
+// False for anything that is not a hash of `password`, the marker "out" included.
+bool verify(const QString& password, const QString& stored);
+
+} // namespace PasswordHash

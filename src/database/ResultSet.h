@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+class QSqlQuery;
+
+// The rows of an opened statement, held in memory column by column in a compact
+// form (UTF-8 text, numbers in decimal), with equality indexes built on demand so
+// that refiltering a large result set never rescans it.
+class ResultSet
+{
+public:
+    enum class Kind : quint8 { Null, Integer, Real, Text };
+
+    // Reads every row of an executed query. Throws DbError.
+    static std::unique_ptr<ResultSet> read(QSqlQuery& query);
+
+    int rowCount() const { return m_rowCount; }
+    int columnCount() const { return int(m_columns.size()); }
+    QString columnName(int column) const { return m_columns[column].name; }
+
+    // Case-insensitive; of duplicate names the first column wins. -1 when absent.
+    int columnIndex(const QString& name) const;
+
+    Kind kind(int row, int column) const { return Kind(m_columns[column].kinds[row]); }
+    bool isNull(int row, int column) const { return kind(row, column) == Kind::Null; }
+    QString text(int row, int column) const;     // numbers in decimal; NULL is ""
+    qint64 integer(int row, int column) const;   // NULL or not a number is 0
+    bool boolean(int row, int column) const;     // NULL is false
+    QVariant value(int row, int column) const;   // typed; NULL is an invalid QVariant
+
+    // Rows (ascending) whose cell equals the value. Indexes are built on first use.
+    std::span<const quint32> rowsWithInteger(int column, qint64 value) const;
+    std::span<const quint32> rowsWithText(int column, const QString& value, Qt::CaseSensitivity cs) const;
+
+    // Bytes held by the cells (for the benchmark's memory figures).
+    qint64 byteSize() const;
+
+private:
+    struct Column {
+        QString name;
+        std::vector<quint8> kinds;
+        std::vector<quint32> ends; // end offset of each cell in `pool`
+        std::string pool;
+    };
+    struct IntegerIndex {
+        std::vector<qint64> keys; // sorted
+        std::vector<quint32> rows; // row of each key, ascending within equal keys
+    };
+    using TextIndex = std::map<QString, std::vector<quint32>>;
+
+    std::string_view raw(int row, int column) const;
+    void append(int column, Kind kind, std::string_view bytes);
+
+    std::vector<Column> m_columns;
+    int m_rowCount = 0;
+    mutable std::map<int, IntegerIndex> m_integerIndexes;
+    mutable std::map<std::pair<int, int>, TextIndex> m_textIndexes;
+};

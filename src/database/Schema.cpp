@@ -1,0 +1,142 @@
+#include "Schema.h"
+
+namespace Schema {
+namespace {
+
+using T = ColumnType;
+
+const std::vector<Table> kTables = {
+    {"Employee",
+     {{"ID", T::Key},
+      {"Password", T::Text},
+      {"First Name", T::Text},
+      {"Last Name", T::Text},
+      {"Age", T::Integer},
+      {"Sex", T::Text},
+      {"Married", T::Boolean},
+      {"Child Number", T::Integer},
+      {"Address", T::Text},
+      {"Phone Number(s)", T::Text},
+      {"Employed", T::Boolean},
+      {"Salary", T::Integer},
+      {"Job", T::Text},
+      {"ExperienceYears", T::Integer},
+      {"Experties", T::Text},
+      {"Resume", T::Text},
+      {"Shift1", T::Boolean},
+      {"Shift2", T::Boolean},
+      {"Shift3", T::Boolean},
+      {"Found", T::Boolean}}},
+    {"Employer",
+     {{"ID", T::Key},
+      {"Password", T::Text},
+      {"Title", T::Text},
+      {"Address", T::Text},
+      {"Tel", T::Text},
+      {"Registration No.", T::Text}}},
+    {"Job",
+     {{"ID", T::Key},
+      {"EmployerID", T::Integer},
+      {"Requests", T::SmallInt},
+      {"Job", T::Text},
+      {"Location", T::Text},
+      {"Salary", T::Integer},
+      {"Shift1", T::Boolean},
+      {"Shift2", T::Boolean},
+      {"Shift3", T::Boolean},
+      {"Min. Age", T::SmallInt},
+      {"Max. Age", T::SmallInt},
+      {"Sex", T::Text},
+      {"Min. Experience Years", T::SmallInt},
+      {"Degree", T::Integer},
+      {"Major", T::Text},
+      {"Experties", T::Text},
+      {"Priorities", T::Text},
+      {"Notes", T::Text},
+      {"Filled", T::SmallInt}}},
+    {"City", {{"Name", T::Text}}},
+    {"Degree", {{"ID", T::Integer}, {"Title", T::Text}}},
+    {"Employee_City", {{"EmployeeID", T::Integer}, {"City", T::Text}}},
+    {"Employee_Degree", {{"EmployeeID", T::Integer}, {"DegreeID", T::Integer}, {"Major", T::Text}}},
+    {"Report",
+     {{"ReportID", T::Key},
+      {"EmployeeID", T::Integer},
+      {"EmployerID", T::Integer},
+      {"JobID", T::Integer},
+      {"From", T::Text},
+      {"Accept", T::Boolean},
+      {"Date", T::Text},
+      {"For", T::Text}}},
+};
+
+// Indexes for the lookups the program makes: a job seeker's cities and certificates,
+// an employer's jobs, and the reports of a party, a job or a recipient.
+const QStringList kIndexes = {
+    "CREATE INDEX Employee_City_EmployeeID ON Employee_City (EmployeeID)",
+    "CREATE INDEX Employee_Degree_EmployeeID ON Employee_Degree (EmployeeID)",
+    "CREATE INDEX Job_EmployerID ON Job (EmployerID)",
+    "CREATE INDEX Report_EmployeeID ON Report (EmployeeID)",
+    "CREATE INDEX Report_EmployerID ON Report (EmployerID)",
+    "CREATE INDEX Report_JobID ON Report (JobID)",
+    "CREATE INDEX Report_For ON Report (\"For\")",
+};
+
+QString sqliteColumn(const Table& table, const Column& column)
+{
+    const QString name = quoted(column.name);
+    switch (column.type) {
+    case T::Key:
+        return name + " INTEGER PRIMARY KEY AUTOINCREMENT";
+    case T::Integer:
+        // Degree numbers are the reference table's own key.
+        if (table.name == "Degree" && column.name == "ID")
+            return name + " INTEGER PRIMARY KEY";
+        return name + " INTEGER CHECK (" + name + " BETWEEN -2147483648 AND 2147483647)";
+    case T::SmallInt:
+        return name + " INTEGER CHECK (" + name + " BETWEEN -32768 AND 32767)";
+    case T::Boolean:
+        return name + " INTEGER CHECK (" + name + " IN (0, 1))";
+    case T::Text:
+        if (table.name == "City")
+            return name + " TEXT PRIMARY KEY";
+        return name + " TEXT";
+    }
+    return name;
+}
+
+} // namespace
+
+const std::vector<Table>& tables()
+{
+    return kTables;
+}
+
+const Table* findTable(const QString& name)
+{
+    for (const Table& table : kTables)
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
+    return nullptr;
+}
+
+QString quoted(const QString& identifier)
+{
+    QString escaped = identifier;
+    escaped.replace('"', "\"\"");
+    return '"' + escaped + '"';
+}
+
+QStringList sqliteDdl()
+{
+    QStringList ddl;
+    for (const Table& table : kTables) {
+        QStringList columns;
+        for (const Column& column : table.columns)
+            columns << sqliteColumn(table, column);
+        // STRICT makes the engine refuse values of the wrong type instead of storing them.
+        ddl << "CREATE TABLE " + quoted(table.name) + " (" + columns.join(", ") + ") STRICT";
+    }
+    return ddl + kIndexes;
+}
+
+} // namespace Schema

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The one definition of the agency's eight tables. The DDL, the check at start-up
+// and the administration tool all derive from it.
+namespace Schema {
+
+enum class ColumnType {
+    Key,      // auto-numbered key, assigned by the database
+    Integer,  // 32-bit signed
+    SmallInt, // 16-bit signed
+    Boolean,  // true or false
+    Text,     // any length, stored whole
+};
+
+struct Column {
+    QString name;
+    ColumnType type;
+};
+
+struct Table {
+    QString name;
+    std::vector<Column> columns;
+};
+
+const std::vector<Table>& tables();
+const Table* findTable(const QString& name);
+
+// Statements that create the tables and their indexes on SQLite.
+QStringList sqliteDdl();
+
+// A name as an SQL identifier: "First Name" -> "\"First Name\"".
+QString quoted(const QString& identifier);
+
+} // namespace Schema

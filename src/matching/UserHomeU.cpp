@@ -1,0 +1,5 @@
+#include "UserHomeU.h"
+
+TUserHome::TUserHome(Forms& forms) : Window("TUserHome", "Home"), m_forms(forms)
+{
+}

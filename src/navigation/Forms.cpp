@@ -1,0 +1,28 @@
+#include "Forms.h"
+
+#include "LoginU.h"
+#include "Main.h"
+#include "Password.h"
+#include "SysOpHomeU.h"
+#include "browsers/EmployeesListU.h"
+#include "browsers/EmployersListU.h"
+#include "matching/ReportU.h"
+#include "matching/UserHomeU.h"
+#include "signup/NewEmployeeU.h"
+#include "signup/NewEmployerU.h"
+
+Forms::Forms()
+    : m_mainForm(std::make_unique<TMainForm>(*this)),
+      m_employeesList(std::make_unique<TEmployeesList>()),
+      m_employersList(std::make_unique<TEmployersList>()),
+      m_passwordDlg(std::make_unique<TPasswordDlg>()),
+      m_sysOpHome(std::make_unique<TSysOpHome>(*this)),
+      m_loginDlg(std::make_unique<TLoginDlg>()),
+      m_userHome(std::make_unique<TUserHome>(*this)),
+      m_newEmployee(std::make_unique<TNewEmployee>()),
+      m_newEmployer(std::make_unique<TNewEmployer>()),
+      m_report(std::make_unique<TReport>(*this))
+{
+}
+
+Forms::~Forms() = default;

@@ -1,0 +1,5 @@
+#include "LoginU.h"
+
+TLoginDlg::TLoginDlg() : Window("TLoginDlg", "Login")
+{
+}

@@ -1,0 +1,28 @@
+#include "Startup.h"
+
+#include "Forms.h"
+#include "Main.h"
+#include "Settings.h"
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+
+int runKarvel()
+{
+    try {
+        Database::open(Settings::databaseDir());
+    } catch (const DbError& error) {
+        Dialogs::error(error.message());
+        return 1;
+    }
+    int status = 0;
+    {
+        Forms forms;
+        forms.MainForm().show();
+        status = QApplication::exec();
+    }
+    Database::close();
+    return status;
+}

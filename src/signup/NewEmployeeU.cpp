@@ -1,0 +1,5 @@
+#include "NewEmployeeU.h"
+
+TNewEmployee::TNewEmployee() : Window("TNewEmployee", "New Employee Sign Up!")
+{
+}

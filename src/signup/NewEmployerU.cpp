@@ -1,0 +1,5 @@
+#include "NewEmployerU.h"
+
+TNewEmployer::TNewEmployer() : Window("TNewEmployer", "New Employers Sign Up!")
+{
+}

@@ -1,0 +1,76 @@
+#include "Dialogs.h"
+
+#include "Window.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace Dialogs {
+namespace {
+
+MessageHook g_messageHook;
+ModalHook g_modalHook;
+
+QMessageBox::Icon iconFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QMessageBox::Critical;
+    case MessageKind::Warning:
+        return QMessageBox::Warning;
+    case MessageKind::Information:
+        break;
+    }
+    return QMessageBox::Information;
+}
+
+QString titleFor(MessageKind kind)
+{
+    switch (kind) {
+    case MessageKind::Error:
+        return QStringLiteral("Error");
+    case MessageKind::Warning:
+        return QStringLiteral("Warning");
+    case MessageKind::Information:
+        break;
+    }
+    return QStringLiteral("Information");
+}
+
+} // namespace
+
+void message(MessageKind kind, const QString& text)
+{
+    if (g_messageHook) {
+        g_messageHook(kind, text);
+        return;
+    }
+    QMessageBox box(iconFor(kind), titleFor(kind), text, QMessageBox::Ok, QApplication::activeModalWidget());
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.exec();
+}
+
+int runModal(Window& window)
+{
+    if (g_modalHook)
+        return g_modalHook(window);
+    return window.exec();
+}
+
+void setMessageHook(MessageHook hook)
+{
+    g_messageHook = std::move(hook);
+}
+
+void setModalHook(ModalHook hook)
+{
+    g_modalHook = std::move(hook);
+}
+
+void resetHooks()
+{
+    g_messageHook = nullptr;
+    g_modalHook = nullptr;
+}
+
+} // namespace Dialogs

@@ -1,0 +1,297 @@
+#include "database/DbError.h"
+#include "database/Query.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+
+// The query contract every window relies on: opening, moving, the end flag,
+// client-side filters and reads by column name.
+class TestQuery : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void emptyResultSetReadsDefaults();
+    void nextOnLastRowSetsEndAndKeepsRow();
+    void filterThatKeepsNoRow();
+    void filterForms_data();
+    void filterForms();
+    void unsupportedFilterIsRefused_data();
+    void unsupportedFilterIsRefused();
+    void textFilterCaseRule();
+    void filterOnClosedQueryAppliesAtOpen();
+    void filterIgnoredWhileFilteringOff();
+    void columnNamesIgnoreCaseAndFirstTableWins();
+    void replacingStatementClosesResultSet();
+    void openingAnOpenQueryChangesNothing();
+    void notifiesOnOpenRefilterAndMove();
+    void boundValuesStayLiteral();
+    void databaseErrorCarriesMessage();
+    void lastInsertIdIsTheNewKey();
+};
+
+void TestQuery::emptyResultSetReadsDefaults()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Employee;"});
+    q.open();
+    QVERIFY(q.isOpen());
+    QVERIFY(q.eof());
+    QCOMPARE(q.readInt("ID"), 0);
+    QCOMPARE(q.readText("First Name"), QString());
+    QCOMPARE(q.readBool("Married"), false);
+    q.next();
+    QVERIFY(q.eof());
+}
+
+void TestQuery::nextOnLastRowSetsEndAndKeepsRow()
+{
+    TestDatabase db;
+    db.addEmployee({{"First Name", "A"}});
+    db.addEmployee({{"First Name", "B"}});
+    Query q;
+    q.setStatement({"select * from Employee;"});
+    q.open();
+    QVERIFY(!q.eof());
+    QCOMPARE(q.readText("First Name"), "A");
+    q.next();
+    QVERIFY(!q.eof());
+    QCOMPARE(q.readText("First Name"), "B");
+    q.next();
+    QVERIFY(q.eof());
+    QCOMPARE(q.readText("First Name"), "B");
+    q.first();
+    QVERIFY(!q.eof());
+    QCOMPARE(q.readText("First Name"), "A");
+    q.last();
+    QCOMPARE(q.readText("First Name"), "B");
+    QCOMPARE(q.readInt("ID"), 2);
+}
+
+void TestQuery::filterThatKeepsNoRow()
+{
+    TestDatabase db;
+    db.addEmployee({{"Married", true}});
+    Query q;
+    q.setStatement({"select * from Employee;"});
+    q.setFiltered(true);
+    q.open();
+    QVERIFY(q.readBool("Married"));
+    q.setFilter("ID = 99");
+    QVERIFY(q.eof());
+    QCOMPARE(q.rowCount(), 0);
+    QCOMPARE(q.readInt("ID"), 0);
+    QCOMPARE(q.readText("Last Name"), QString());
+    QCOMPARE(q.readBool("Married"), false);
+    q.setFilter("");
+    QCOMPARE(q.rowCount(), 1);
+    QVERIFY(!q.eof());
+}
+
+void TestQuery::filterForms_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QList<qint64>>("ids");
+    QTest::newRow("login spelling") << "id = 2" << QList<qint64>{2};
+    QTest::newRow("profile spelling") << "ID = 3" << QList<qint64>{3};
+    QTest::newRow("reader spelling") << "ID=1" << QList<qint64>{1};
+    QTest::newRow("employee link") << "EmployeeID = 2" << QList<qint64>{2};
+    QTest::newRow("employee link, no blanks") << "EmployeeID=3" << QList<qint64>{3};
+    QTest::newRow("no such id") << "ID = 0" << QList<qint64>{};
+    QTest::newRow("negative") << "ID = -1" << QList<qint64>{};
+    QTest::newRow("empty keeps all") << "" << QList<qint64>{1, 2, 3};
+}
+
+void TestQuery::filterForms()
+{
+    QFETCH(QString, filter);
+    QFETCH(QList<qint64>, ids);
+    TestDatabase db;
+    for (int i = 0; i < 3; ++i)
+        db.addEmployee();
+    Query q;
+    q.setStatement({"select ID, ID as EmployeeID from Employee;"});
+    q.setFiltered(true);
+    q.open();
+    q.setFilter(filter);
+    QList<qint64> seen;
+    for (q.first(); !q.eof(); q.next())
+        seen << q.readInt("ID");
+    QCOMPARE(seen, ids);
+}
+
+void TestQuery::unsupportedFilterIsRefused_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("comparison") << "ID > 5";
+    QTest::newRow("like") << "Title like 'B%'";
+    QTest::newRow("or") << "ID = 5 or ID = 6";
+    QTest::newRow("unterminated text") << "Title='Bachelor";
+    QTest::newRow("words") << "anything at all";
+    QTest::newRow("missing value") << "ID = ";
+}
+
+void TestQuery::unsupportedFilterIsRefused()
+{
+    QFETCH(QString, filter);
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.setFiltered(true);
+    q.setFilter("ID = 2");
+    q.open();
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setFilter(filter));
+    // The earlier filter still holds: a refused expression never keeps every row.
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.filter(), "ID = 2");
+}
+
+void TestQuery::textFilterCaseRule()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.setFiltered(true);
+    q.open();
+    q.setFilter("Title='master'");
+    QCOMPARE(q.rowCount(), 0);
+    q.setFilterIgnoresCase(true);
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.readInt("ID"), 4);
+    q.setFilter("Title='Bachelor'");
+    QCOMPARE(q.readInt("id"), 3);
+    q.setFilter(RowFilter::textEquals("Title", "O'Neil"));
+    QVERIFY(q.eof());
+}
+
+void TestQuery::filterOnClosedQueryAppliesAtOpen()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.setFiltered(true);
+    q.setFilter("ID = 5");
+    QVERIFY(!q.isOpen());
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.readText("Title"), "Doctorate");
+}
+
+void TestQuery::filterIgnoredWhileFilteringOff()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.setFilter("ID = 5");
+    q.open();
+    QCOMPARE(q.rowCount(), 5);
+}
+
+void TestQuery::columnNamesIgnoreCaseAndFirstTableWins()
+{
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Degree", 3}});
+    db.addJob(employer, {{"Degree", 3}});
+    Query q;
+    q.setStatement({"select * from Job, Degree where Degree.ID=Job.Degree;"});
+    q.setFiltered(true);
+    q.open();
+    q.last();
+    QCOMPARE(q.readInt("ID"), 2); // Job.ID, not Degree.ID
+    QCOMPARE(q.readInt("id"), 2);
+    QCOMPARE(q.readText("TITLE"), "Bachelor");
+    QCOMPARE(q.readInt("min. age"), 16);
+    q.setFilter("ID=1");
+    QCOMPARE(q.rowCount(), 1);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.readInt("NoSuchColumn"));
+}
+
+void TestQuery::replacingStatementClosesResultSet()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.open();
+    QSignalSpy reset(&q, &Query::rowsReset);
+    q.setStatement({"select * from City;"});
+    QVERIFY(!q.isOpen());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(q.readInt("ID"), 0);
+    q.open();
+    QVERIFY(q.readText("Name").size() > 0);
+}
+
+void TestQuery::openingAnOpenQueryChangesNothing()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.open();
+    q.next();
+    db.exec("delete from Degree");
+    q.open();
+    QCOMPARE(q.readInt("ID"), 2);
+    QCOMPARE(q.rowCount(), 5);
+}
+
+void TestQuery::notifiesOnOpenRefilterAndMove()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from Degree;"});
+    q.setFiltered(true);
+    QSignalSpy changed(&q, &Query::changed);
+    q.open();
+    QCOMPARE(changed.count(), 1);
+    q.next();
+    QCOMPARE(changed.count(), 2);
+    q.setFilter("ID = 3");
+    QCOMPARE(changed.count(), 3);
+    q.next(); // already on its only row: no move
+    QCOMPARE(changed.count(), 3);
+}
+
+void TestQuery::boundValuesStayLiteral()
+{
+    TestDatabase db;
+    const QString tricky = "O'Brien\"; drop table Employee; --";
+    db.addEmployee({{"Last Name", tricky}});
+    Query q;
+    q.setStatement({"select * from Employee where \"Last Name\" = ?;", {tricky}});
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.readText("Last Name"), tricky);
+}
+
+void TestQuery::databaseErrorCarriesMessage()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select * from NoSuchTable;"});
+    try {
+        q.open();
+        QFAIL("opening a missing table must fail");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().contains("NoSuchTable"), qPrintable(error.message()));
+    }
+    QVERIFY(!q.isOpen());
+}
+
+void TestQuery::lastInsertIdIsTheNewKey()
+{
+    TestDatabase db;
+    db.addEmployer();
+    Query q;
+    q.setStatement({"insert into employer (\"Title\") values (?);", {"Second"}});
+    q.execute();
+    QCOMPARE(q.lastInsertId(), 2);
+}
+
+KARVEL_TEST_MAIN(TestQuery)
+#include "tst_query.moc"

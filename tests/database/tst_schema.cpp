@@ -1,0 +1,201 @@
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/PasswordHash.h"
+#include "database/Query.h"
+#include "database/SqlValues.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QSqlQuery>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+
+// The tables enforce their column types, and the value rules turn entries into values.
+class TestSchema : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void referenceDataIsLoaded();
+    void columnTypesAreEnforced_data();
+    void columnTypesAreEnforced();
+    void textIsStoredWhole();
+    void keysIncreaseAndComeLast();
+    void createRefusesExistingDatabase();
+    void openNamesWhatIsMissing();
+    void transactionRollsBackOnError();
+    void sqlValue_data();
+    void sqlValue();
+    void sqlBool();
+    void passwordHashes();
+};
+
+void TestSchema::referenceDataIsLoaded()
+{
+    TestDatabase db;
+    QVERIFY(db.count("City") > 50);
+    QCOMPARE(db.scalar("select Title from Degree order by ID").toString(), "Diploma");
+    QCOMPARE(db.scalar("select Title from Degree order by ID desc").toString(), "Doctorate");
+    QCOMPARE(db.scalar("select max(length(Name)) <= 20 from City").toInt(), 1);
+}
+
+void TestSchema::columnTypesAreEnforced_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("integer refuses text") << "EmployerID" << QVariant("abc") << false;
+    QTest::newRow("integer takes a numeric text") << "EmployerID" << QVariant("12") << true;
+    QTest::newRow("integer refuses 2^31") << "Salary" << QVariant(qint64(2147483648LL)) << false;
+    QTest::newRow("small integer takes 32767") << "Requests" << QVariant(32767) << true;
+    QTest::newRow("small integer refuses 32768") << "Requests" << QVariant(32768) << false;
+    QTest::newRow("small integer refuses -32769") << "Min. Age" << QVariant(-32769) << false;
+    QTest::newRow("boolean takes true") << "Shift1" << QVariant(true) << true;
+    QTest::newRow("boolean refuses 2") << "Shift1" << QVariant(2) << false;
+    QTest::newRow("boolean refuses text") << "Shift2" << QVariant("true") << false;
+    QTest::newRow("null is allowed") << "Requests" << QVariant() << true;
+}
+
+void TestSchema::columnTypesAreEnforced()
+{
+    QFETCH(QString, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, stored);
+    TestDatabase db;
+    Query q;
+    q.setStatement({"insert into job (\"" + column + "\") values (?);", {value}});
+    if (stored) {
+        q.execute();
+        QCOMPARE(db.count("Job"), 1);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(DbError, q.execute());
+        QCOMPARE(db.count("Job"), 0);
+    }
+}
+
+void TestSchema::textIsStoredWhole()
+{
+    TestDatabase db;
+    const QString longName(300, QChar('x'));
+    const qint64 id = db.addEmployee({{"First Name", longName}, {"Resume", QString(10000, 'r')}});
+    QCOMPARE(db.scalar("select \"First Name\" from Employee where ID = ?", {id}).toString(), longName);
+    QCOMPARE(db.scalar("select length(Resume) from Employee").toInt(), 10000);
+}
+
+void TestSchema::keysIncreaseAndComeLast()
+{
+    TestDatabase db;
+    const qint64 first = db.addEmployee();
+    db.exec("delete from Employee");
+    const qint64 second = db.addEmployee();
+    QVERIFY(second > first); // keys are never reused
+    Query q;
+    q.setStatement({"select * from Employee;"});
+    db.addEmployee();
+    q.open();
+    q.last();
+    QCOMPARE(q.readInt("ID"), second + 1);
+}
+
+void TestSchema::createRefusesExistingDatabase()
+{
+    TestDatabase db;
+    db.addEmployee();
+    QVERIFY_THROWS_EXCEPTION(DbError, Database::create(db.directory()));
+    QCOMPARE(db.count("Employee"), 1);
+}
+
+void TestSchema::openNamesWhatIsMissing()
+{
+    QTemporaryDir empty;
+    try {
+        Database::open(empty.path());
+        QFAIL("opening a missing database must fail");
+    } catch (const DbError& error) {
+        QVERIFY(error.message().contains(Database::filePath(empty.path())));
+    }
+    QVERIFY(!Database::isOpen());
+
+    QTemporaryDir dir;
+    Database::create(dir.path());
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        raw.setDatabaseName(Database::filePath(dir.path()));
+        QVERIFY(raw.open());
+        QSqlQuery(raw).exec("DROP TABLE Report");
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+    try {
+        Database::open(dir.path());
+        QFAIL("a missing table must be named");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().contains("no table Report"), qPrintable(error.message()));
+    }
+}
+
+void TestSchema::transactionRollsBackOnError()
+{
+    TestDatabase db;
+    try {
+        Transaction transaction;
+        db.addEmployee();
+        throw DbError("failure part-way");
+    } catch (const DbError&) {
+    }
+    QCOMPARE(db.count("Employee"), 0);
+    {
+        Transaction transaction;
+        db.addEmployee();
+        transaction.commit();
+    }
+    QCOMPARE(db.count("Employee"), 1);
+}
+
+void TestSchema::sqlValue_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("isNull");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("dash") << "-" << true;
+    QTest::newRow("blank dash") << " -" << false;
+    QTest::newRow("two dashes") << "--" << false;
+    QTest::newRow("text") << "Paris" << false;
+}
+
+void TestSchema::sqlValue()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, isNull);
+    const QVariant value = SqlValue(text);
+    QCOMPARE(value.isNull(), isNull);
+    if (!isNull)
+        QCOMPARE(value.toString(), text);
+}
+
+void TestSchema::sqlBool()
+{
+    QCOMPARE(SqlBoolWord(true), "True");
+    QCOMPARE(SqlBoolWord(false), "False");
+    TestDatabase db;
+    Query q;
+    q.setStatement({"insert into job (Shift1, Shift2) values (?, ?);", {SqlBool(true), SqlBool(false)}});
+    q.execute();
+    QCOMPARE(db.count("Job", "Shift1 = TRUE and Shift2 = FALSE"), 1);
+}
+
+void TestSchema::passwordHashes()
+{
+    const QString stored = PasswordHash::hash("secret1");
+    QVERIFY(stored.startsWith("$argon2id$"));
+    QVERIFY(stored != "out");
+    QVERIFY(PasswordHash::verify("secret1", stored));
+    QVERIFY(!PasswordHash::verify("Secret1", stored));
+    QVERIFY(!PasswordHash::verify("out", "out"));
+    QVERIFY(!PasswordHash::verify("", "out"));
+    QVERIFY(PasswordHash::hash("secret1") != stored); // salted
+}
+
+KARVEL_TEST_MAIN(TestSchema)
+#include "tst_schema.moc"

@@ -1,0 +1,276 @@
+#include "browsers/EmployeesListU.h"
+#include "browsers/EmployersListU.h"
+#include "matching/ReportU.h"
+#include "matching/UserHomeU.h"
+#include "navigation/Forms.h"
+#include "navigation/Global.h"
+#include "navigation/LoginU.h"
+#include "navigation/Main.h"
+#include "navigation/Password.h"
+#include "navigation/Settings.h"
+#include "navigation/Startup.h"
+#include "navigation/SysOpHomeU.h"
+#include "signup/NewEmployeeU.h"
+#include "signup/NewEmployerU.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using TestSupport::TestDatabase;
+using TestSupport::UiScript;
+
+namespace {
+
+void typePassword(Window& dialog, const QString& text)
+{
+    auto* edit = dialog.findChild<QLineEdit*>("Password");
+    QVERIFY(edit);
+    QVERIFY(edit->text().isEmpty()); // every showing starts empty
+    edit->setText(text);
+}
+
+} // namespace
+
+// Start-up, the main window, the global state and the operator's sign-in.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void initialGlobalState();
+    void resetKeepsTheSignedInUser();
+    void windowsAreCreatedInOrderWithCaptions();
+    void mainWindowShowsWelcomeText();
+    void operatorSignInRetriesUntilRight();
+    void operatorDialogCancelledEveryWay_data();
+    void operatorDialogCancelledEveryWay();
+    void noOperatorPasswordMatchesNothing();
+    void exitEndsTheProgram();
+    void startWithoutDatabaseFails();
+    void screenshots();
+};
+
+void TestStartup::init()
+{
+    QFile::remove(Settings::filePath());
+}
+
+void TestStartup::cleanup()
+{
+    QFile::remove(Settings::filePath());
+}
+
+void TestStartup::initialGlobalState()
+{
+    const GlobalState g;
+    QCOMPARE(g.UserID, 0);
+    QVERIFY(g.UserKind.isEmpty() && g.UserName.isEmpty() && g.UserRole.isEmpty() && g.EnteredPassword.isEmpty());
+    QVERIFY(g.ListCaption.isEmpty() && g.RecordSql.isEmpty() && g.JobSql.isEmpty());
+    QVERIFY(g.RecordFilter.isEmpty() && g.JobFilter.isEmpty());
+    QVERIFY(!g.IsEmployeeSide && !g.AccountExpired && !g.ResultsMode && !g.JobSelectMode);
+    QVERIFY(!g.ReportView && !g.ContactsUnlocked && !g.AcceptFlag);
+}
+
+void TestStartup::resetKeepsTheSignedInUser()
+{
+    GlobalState g;
+    g.UserID = 7;
+    g.UserKind = "Employer";
+    g.UserName = "Acme";
+    g.UserRole = "Employer";
+    g.IsEmployeeSide = false;
+    g.AccountExpired = true;
+    g.EnteredPassword = "x";
+    g.ListCaption = "Search results";
+    g.RecordSql = Statement("select * from Employee where Age >= ?;", {16});
+    g.RecordFilter = "ID = 7";
+    g.JobSql = Statement("select * from Job;");
+    g.JobFilter = "ID=3";
+    g.ResultsMode = g.JobSelectMode = g.ReportView = g.ContactsUnlocked = g.AcceptFlag = true;
+    g.SelectedEmployeeID = g.SelectedEmployerID = g.SelectedJobID = 4;
+
+    g.ResetBrowseContext();
+
+    QCOMPARE(g.UserID, 7);
+    QCOMPARE(g.UserKind, "Employer");
+    QCOMPARE(g.UserName, "Acme");
+    QCOMPARE(g.UserRole, "Employer");
+    QVERIFY(g.AccountExpired);
+    QCOMPARE(g.EnteredPassword, "x");
+    QVERIFY(g.ListCaption.isEmpty() && g.RecordSql.isEmpty() && g.RecordSql.values.isEmpty());
+    QVERIFY(g.RecordFilter.isEmpty() && g.JobSql.isEmpty() && g.JobFilter.isEmpty());
+    QVERIFY(!g.ResultsMode && !g.JobSelectMode && !g.ReportView && !g.ContactsUnlocked && !g.AcceptFlag);
+    QCOMPARE(g.SelectedEmployeeID + g.SelectedEmployerID + g.SelectedJobID, 0);
+}
+
+void TestStartup::windowsAreCreatedInOrderWithCaptions()
+{
+    TestDatabase db;
+    Forms forms;
+    const QList<std::pair<Window*, QString>> expected = {
+        {&forms.MainForm(), "Karvel"},
+        {&forms.EmployeesList(), "Employees"},
+        {&forms.EmployersList(), "Employers"},
+        {&forms.PasswordDlg(), "System Operator Login"},
+        {&forms.SysOpHome(), "System Operator - Home"},
+        {&forms.LoginDlg(), "Login"},
+        {&forms.UserHome(), "Home"},
+        {&forms.NewEmployee(), "New Employee Sign Up!"},
+        {&forms.NewEmployer(), "New Employers Sign Up!"},
+        {&forms.Report(), "Report"},
+    };
+    const QStringList classes = {"TMainForm",  "TEmployeesList", "TEmployersList", "TPasswordDlg",
+                                 "TSysOpHome", "TLoginDlg",      "TUserHome",      "TNewEmployee",
+                                 "TNewEmployer", "TReport"};
+    const int first = forms.MainForm().creationOrder();
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(expected[i].first->creationOrder(), first + i);
+        QCOMPARE(expected[i].first->windowTitle(), expected[i].second);
+        QCOMPARE(expected[i].first->objectName(), classes[i]);
+    }
+}
+
+void TestStartup::mainWindowShowsWelcomeText()
+{
+    TestDatabase db;
+    Forms forms;
+    auto* memo = forms.MainForm().findChild<QPlainTextEdit*>("Memo");
+    QVERIFY(memo && memo->isReadOnly());
+    const QStringList lines = memo->toPlainText().split('\n');
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines[0], "Welcome!");
+    QCOMPARE(lines[2], "  Dear  user,");
+    QCOMPARE(lines[7], "So, to start :");
+    QCOMPARE(lines[11], "and If you are the System Operator, press the 'System Operator' button.");
+    const QStringList buttons = {"Employees", "Employers", "System Operator", "Exit"};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = forms.MainForm().findChild<QPushButton*>(QString("Button%1").arg(i + 1));
+        QVERIFY(button);
+        QCOMPARE(button->text(), buttons[i]);
+        QCOMPARE(button->accessibleName(), buttons[i]);
+    }
+}
+
+void TestStartup::operatorSignInRetriesUntilRight()
+{
+    TestDatabase db;
+    Settings::setOperatorPassword("Op3rator!");
+    Forms forms;
+    forms.MainForm().show();
+    UiScript ui;
+    for (const QString wrong : {"wrong", "op3rator!", "Op3rator! "}) {
+        ui.onModal("TPasswordDlg", [wrong](Window& w) {
+            typePassword(w, wrong);
+            static_cast<TPasswordDlg&>(w).OKBtnClick();
+        });
+    }
+    ui.onModal("TPasswordDlg", [](Window& w) {
+        typePassword(w, "Op3rator!");
+        QTest::keyClick(&w, Qt::Key_Return); // Enter presses OK
+    });
+    bool mainHidden = false;
+    ui.onModal("TSysOpHome", [&](Window& w) {
+        mainHidden = !forms.MainForm().isVisible();
+        QCOMPARE(Global().UserID, -1);
+        QVERIFY(Global().EnteredPassword.isEmpty()); // not kept after the check
+        w.closeWith(2);
+    });
+
+    forms.MainForm().Button3Click();
+
+    QCOMPARE(ui.texts(), QStringList({"Invalid Password", "Invalid Password", "Invalid Password"}));
+    for (const auto& m : ui.messages)
+        QCOMPARE(m.kind, Dialogs::MessageKind::Error);
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(ui.pendingModals(), 0);
+    QVERIFY(mainHidden);
+    QVERIFY(forms.MainForm().isVisible());
+    QCOMPARE(Global().UserRole, "SysAdmin");
+}
+
+void TestStartup::operatorDialogCancelledEveryWay_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Esc") << 1;
+    QTest::newRow("close box") << 2;
+}
+
+void TestStartup::operatorDialogCancelledEveryWay()
+{
+    QFETCH(int, way);
+    TestDatabase db;
+    Settings::setOperatorPassword("Op3rator!");
+    Forms forms;
+    forms.MainForm().show();
+    UiScript ui;
+    ui.onModal("TPasswordDlg", [way](Window& w) {
+        typePassword(w, "Op3rator!");
+        if (way == 0)
+            static_cast<TPasswordDlg&>(w).CancelBtnClick();
+        else if (way == 1)
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else
+            w.close();
+        QCOMPARE(w.result(), -1);
+    });
+    forms.MainForm().Button3Click();
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(ui.shownWindows, QStringList{"TPasswordDlg"});
+    QVERIFY(forms.MainForm().isVisible());
+    QCOMPARE(Global().UserID, 0);
+    QVERIFY(Global().EnteredPassword.isEmpty());
+}
+
+void TestStartup::noOperatorPasswordMatchesNothing()
+{
+    TestDatabase db;
+    QVERIFY(!Settings::hasOperatorPassword());
+    QVERIFY(!Settings::isOperatorPassword(""));
+    QVERIFY(!Settings::isOperatorPassword("anything"));
+}
+
+void TestStartup::exitEndsTheProgram()
+{
+    TestDatabase db;
+    Forms forms;
+    forms.MainForm().show();
+    QTimer::singleShot(0, &forms.MainForm(), [&] { forms.MainForm().Button4Click(); });
+    QCOMPARE(QApplication::exec(), 0); // returns only because the program ended
+    QVERIFY(!forms.MainForm().isVisible());
+
+    forms.MainForm().show();
+    QTimer::singleShot(0, &forms.MainForm(), [&] { forms.MainForm().close(); });
+    QCOMPARE(QApplication::exec(), 0);
+}
+
+void TestStartup::startWithoutDatabaseFails()
+{
+    QTemporaryDir empty;
+    Settings::setDatabaseDir(empty.path());
+    UiScript ui;
+    QCOMPARE(runKarvel(), 1);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QVERIFY(ui.messages[0].text.contains("karvel.db"));
+}
+
+void TestStartup::screenshots()
+{
+    TestDatabase db;
+    Forms forms;
+    for (Window* w : std::initializer_list<Window*>{&forms.MainForm(), &forms.PasswordDlg()})
+        TestSupport::saveScreenshot(*w, w->objectName());
+}
+
+KARVEL_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,208 @@
+#include "TestSupport.h"
+
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/PasswordHash.h"
+#include "database/Schema.h"
+#include "navigation/Global.h"
+#include "ui/Window.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWidget>
+
+namespace TestSupport {
+
+void initTestProcess()
+{
+    PasswordHash::setCost(PasswordHash::Cost::Minimal);
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+TestDatabase::TestDatabase()
+{
+    Global() = GlobalState{};
+    Database::create(m_dir.path());
+    Database::open(m_dir.path());
+}
+
+TestDatabase::~TestDatabase()
+{
+    Database::close();
+}
+
+qint64 TestDatabase::exec(const QString& text, const QVariantList& values)
+{
+    QSqlQuery query(Database::connection());
+    if (!query.prepare(text))
+        qFatal("prepare failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec())
+        qFatal("exec failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
+    return query.lastInsertId().toLongLong();
+}
+
+QVariant TestDatabase::scalar(const QString& text, const QVariantList& values)
+{
+    QSqlQuery query(Database::connection());
+    query.prepare(text);
+    for (const QVariant& v : values)
+        query.addBindValue(v);
+    if (!query.exec() || !query.next())
+        return {};
+    return query.value(0);
+}
+
+int TestDatabase::count(const QString& table, const QString& where)
+{
+    return scalar("SELECT COUNT(*) FROM " + Schema::quoted(table) + (where.isEmpty() ? "" : " WHERE " + where))
+        .toInt();
+}
+
+qint64 TestDatabase::insert(const QString& table, const QVariantMap& values)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList bound;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        columns << Schema::quoted(it.key());
+        marks << "?";
+        bound << it.value();
+    }
+    return exec("INSERT INTO " + Schema::quoted(table) + " (" + columns.join(", ") + ") VALUES (" +
+                    marks.join(", ") + ")",
+                bound);
+}
+
+qint64 TestDatabase::addEmployee(const QVariantMap& overrides, const QString& password)
+{
+    QVariantMap row{{"Password", PasswordHash::hash(password)},
+                    {"First Name", "Ann"},
+                    {"Last Name", "Lee"},
+                    {"Age", 30},
+                    {"Sex", "Female"},
+                    {"Married", false},
+                    {"Address", "1 Main St"},
+                    {"Phone Number(s)", "555-0101"},
+                    {"Employed", false},
+                    {"Salary", 1000},
+                    {"Job", "Driver"},
+                    {"ExperienceYears", 5},
+                    {"Shift1", false},
+                    {"Shift2", true},
+                    {"Shift3", false},
+                    {"Found", false}};
+    row.insert(overrides);
+    return insert("Employee", row);
+}
+
+qint64 TestDatabase::addEmployer(const QVariantMap& overrides, const QString& password)
+{
+    QVariantMap row{{"Password", PasswordHash::hash(password)},
+                    {"Title", "Acme"},
+                    {"Address", "2 High St"},
+                    {"Tel", "555-0202"},
+                    {"Registration No.", "R-1"}};
+    row.insert(overrides);
+    return insert("Employer", row);
+}
+
+qint64 TestDatabase::addJob(qint64 employerId, const QVariantMap& overrides)
+{
+    QVariantMap row{{"EmployerID", employerId},
+                    {"Requests", 1},
+                    {"Job", "Driver"},
+                    {"Location", "Paris"},
+                    {"Shift1", false},
+                    {"Shift2", true},
+                    {"Shift3", false},
+                    {"Min. Age", 16},
+                    {"Max. Age", 65},
+                    {"Min. Experience Years", 0},
+                    {"Filled", 0}};
+    row.insert(overrides);
+    return insert("Job", row);
+}
+
+void TestDatabase::addEmployeeCity(qint64 employeeId, const QString& city)
+{
+    insert("Employee_City", {{"EmployeeID", employeeId}, {"City", city}});
+}
+
+void TestDatabase::addEmployeeDegree(qint64 employeeId, int degreeId, const QString& major)
+{
+    insert("Employee_Degree", {{"EmployeeID", employeeId}, {"DegreeID", degreeId}, {"Major", major}});
+}
+
+qint64 TestDatabase::addReport(qint64 employeeId, qint64 employerId, qint64 jobId, const QString& from,
+                               const QString& forRole, bool accept, const QString& date)
+{
+    return insert("Report", {{"EmployeeID", employeeId},
+                             {"EmployerID", employerId},
+                             {"JobID", jobId},
+                             {"From", from},
+                             {"Accept", accept},
+                             {"Date", date},
+                             {"For", forRole}});
+}
+
+UiScript::UiScript()
+{
+    Dialogs::setMessageHook([this](Dialogs::MessageKind kind, const QString& text) { messages.append({kind, text}); });
+    Dialogs::setModalHook([this](Window& window) {
+        shownWindows << window.objectName();
+        if (m_actions.empty() || m_actions.front().first != window.objectName()) {
+            problems << "unscripted window " + window.objectName();
+            window.closeWith(0);
+            return 0;
+        }
+        auto action = std::move(m_actions.front().second);
+        m_actions.pop_front();
+        window.show();
+        action(window);
+        if (!window.isClosed()) {
+            problems << "window left open " + window.objectName();
+            window.closeWith(0);
+        }
+        window.hide();
+        return window.result();
+    });
+}
+
+UiScript::~UiScript()
+{
+    Dialogs::resetHooks();
+}
+
+void UiScript::onModal(const QString& windowClass, std::function<void(Window&)> action)
+{
+    m_actions.emplace_back(windowClass, std::move(action));
+}
+
+QStringList UiScript::texts() const
+{
+    QStringList result;
+    for (const Message& m : messages)
+        result << m.text;
+    return result;
+}
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("KARVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const bool wasVisible = widget.isVisible();
+    if (!wasVisible)
+        widget.show();
+    QCoreApplication::processEvents();
+    widget.grab().save(QDir(dir).filePath(name + ".png"));
+    if (!wasVisible)
+        widget.hide();
+}
+
+} // namespace TestSupport
