@@ -3,3 +3,19 @@
 TEmployeesList::TEmployeesList() : Window("TEmployeesList", "Employees")
 {
 }
+
+void TEmployeesList::FormShow()
+{
+}
+
+void TEmployeesList::DataSource1DataChange()
+{
+}
+
+void TEmployeesList::AcceptButtonClick()
+{
+}
+
+void TEmployeesList::BitBtn1Click()
+{
+}

@@ -9,4 +9,9 @@ class TEmployeesList : public Window
 
 public:
     TEmployeesList();
+
+    void FormShow() override;
+    void DataSource1DataChange();
+    void AcceptButtonClick();
+    void BitBtn1Click();
 };

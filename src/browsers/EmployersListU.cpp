@@ -3,3 +3,23 @@
 TEmployersList::TEmployersList() : Window("TEmployersList", "Employers")
 {
 }
+
+void TEmployersList::FormShow()
+{
+}
+
+void TEmployersList::DataSource1DataChange()
+{
+}
+
+void TEmployersList::JobSourceDataChange()
+{
+}
+
+void TEmployersList::OKButtonClick()
+{
+}
+
+void TEmployersList::AcceptButtonClick()
+{
+}

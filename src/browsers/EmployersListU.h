@@ -9,4 +9,10 @@ class TEmployersList : public Window
 
 public:
     TEmployersList();
+
+    void FormShow() override;
+    void DataSource1DataChange();
+    void JobSourceDataChange();
+    void OKButtonClick();
+    void AcceptButtonClick();
 };

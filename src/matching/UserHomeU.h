@@ -12,6 +12,12 @@ class TUserHome : public Window
 public:
     explicit TUserHome(Forms& forms);
 
+    void FormShow() override;
+    void Button1Click();
+    void SearchButtonClick();
+    void Button3Click();
+    void Button4Click();
+
 private:
     Forms& m_forms;
 };

@@ -9,4 +9,9 @@ class TLoginDlg : public Window
 
 public:
     TLoginDlg();
+
+    void FormShow() override;
+    void OKBtnClick();
+    void Button1Click();
+    void CancelBtnClick();
 };

@@ -12,6 +12,11 @@ class TSysOpHome : public Window
 public:
     explicit TSysOpHome(Forms& forms);
 
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
 private:
     Forms& m_forms;
 };

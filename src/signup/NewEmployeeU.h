@@ -9,4 +9,13 @@ class TNewEmployee : public Window
 
 public:
     TNewEmployee();
+
+    void FormShow() override;
+    void MarriedBoxClick();
+    void IncludeBtnClick();
+    void ExcludeBtnClick();
+    void IncAllBtnClick();
+    void ExAllBtnClick();
+    void AddButtonClick();
+    void BitBtn1Click();
 };

@@ -3,3 +3,15 @@
 TNewEmployer::TNewEmployer() : Window("TNewEmployer", "New Employers Sign Up!")
 {
 }
+
+void TNewEmployer::FormShow()
+{
+}
+
+void TNewEmployer::NextButtonClick()
+{
+}
+
+void TNewEmployer::AddButtonClick()
+{
+}

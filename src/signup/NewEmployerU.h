@@ -9,4 +9,8 @@ class TNewEmployer : public Window
 
 public:
     TNewEmployer();
+
+    void FormShow() override;
+    void NextButtonClick();
+    void AddButtonClick();
 };
