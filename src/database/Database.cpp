@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Schema.h"
+#include "SqliteFunctions.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,9 @@ void open(const QString& directory)
         }
     }
     try {
-        verify(connection(), path);
+        QSqlDatabase db = connection();
+        installSqliteFunctions(db);
+        verify(db, path);
     } catch (...) {
         close();
         throw;

@@ -29,6 +29,7 @@ private slots:
     void sqlValue();
     void sqlBool();
     void passwordHashes();
+    void lowerFoldsEveryLetter();
 };
 
 void TestSchema::referenceDataIsLoaded()
@@ -195,6 +196,18 @@ void TestSchema::passwordHashes()
     QVERIFY(!PasswordHash::verify("out", "out"));
     QVERIFY(!PasswordHash::verify("", "out"));
     QVERIFY(PasswordHash::hash("secret1") != stored); // salted
+}
+
+void TestSchema::lowerFoldsEveryLetter()
+{
+    TestDatabase db;
+    db.addEmployee({{"Job", QString::fromUtf8("ÉLECTRICIEN Über")}});
+    QCOMPARE(db.scalar("select lower(Job) from Employee").toString(), QString::fromUtf8("électricien über"));
+    QCOMPARE(db.scalar("select count(*) from Employee where lower(Job) like lower(?)",
+                       {QString::fromUtf8("%électricien ü%")})
+                 .toInt(),
+             1);
+    QVERIFY(db.scalar("select lower(NULL)").isNull());
 }
 
 KARVEL_TEST_MAIN(TestSchema)

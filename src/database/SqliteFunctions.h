@@ -1,0 +1,8 @@
+#pragma once
+
+class QSqlDatabase;
+
+// Makes lower() of an SQLite connection fold every letter, not only ASCII, so that
+// case-insensitive matching ("lower(col) LIKE lower(?)") behaves alike on every
+// engine. Does nothing for other drivers. Throws DbError when it cannot register.
+void installSqliteFunctions(QSqlDatabase& db);
