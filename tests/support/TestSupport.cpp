@@ -9,7 +9,6 @@
 
 #include <QDir>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
 
@@ -18,7 +17,10 @@ namespace TestSupport {
 void initTestProcess()
 {
     PasswordHash::setCost(PasswordHash::Cost::Minimal);
-    QStandardPaths::setTestModeEnabled(true);
+    // Each test process keeps its settings in its own directory, so tests running
+    // side by side never see each other's settings (nor the user's).
+    static QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
 }
 
 TestDatabase::TestDatabase()

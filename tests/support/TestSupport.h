@@ -15,7 +15,7 @@ class Window;
 
 namespace TestSupport {
 
-// Process-wide test settings: cheap password hashes, settings in Qt's test location.
+// Process-wide test settings: cheap password hashes, settings in a private directory.
 void initTestProcess();
 
 // A fresh database in a temporary directory, opened as the program's connection.
