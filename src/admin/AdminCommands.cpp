@@ -1,11 +1,15 @@
 #include "AdminCommands.h"
 
+#include "Generator.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "navigation/Settings.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <cstdio>
+#include <map>
 #include <termios.h>
 #include <unistd.h>
 
@@ -71,6 +75,58 @@ int setDatabaseDir(const QStringList& args, QTextStream& out, QTextStream& err)
     return 0;
 }
 
+// Reads "--name N" options into `values`; false on anything else.
+bool readCounts(const QStringList& args, std::map<QString, qint64>& values)
+{
+    for (int i = 0; i < args.size(); i += 2) {
+        auto it = values.find(args[i]);
+        bool ok = false;
+        const qint64 value = i + 1 < args.size() ? args[i + 1].toLongLong(&ok) : 0;
+        if (it == values.end() || !ok || value < 0)
+            return false;
+        it->second = value;
+    }
+    return true;
+}
+
+int generate(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    std::map<QString, qint64> values{{"--employees", 0}, {"--employers", 0}, {"--seed", 1}};
+    if (args.isEmpty() || !readCounts(args.mid(1), values) || values["--employees"] > 100'000'000 ||
+        values["--employers"] > 100'000'000) {
+        err << "generate takes the database directory and --employees N --employers M [--seed S].\n" << usage();
+        return 2;
+    }
+    const QString directory = args[0];
+    const bool fresh = !QFileInfo::exists(Database::filePath(directory));
+    if (fresh)
+        Database::create(directory);
+    Database::open(directory);
+    QElapsedTimer timer;
+    timer.start();
+    Generator::Summary summary;
+    try {
+        summary = Generator::generate({int(values["--employees"]), int(values["--employers"]),
+                                       quint64(values["--seed"])});
+    } catch (...) {
+        Database::close();
+        throw;
+    }
+    Database::close();
+    out << (fresh ? "Created " : "Added to ") << Database::filePath(directory) << " in "
+        << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s:\n";
+    const auto range = [](qint64 first, qint64 last) {
+        return first == 0 ? QString("none") : QString("IDs %1 to %2").arg(first).arg(last);
+    };
+    out << "  job seekers: " << range(summary.firstEmployee, summary.lastEmployee) << ", with "
+        << summary.cities << " cities and " << summary.certificates << " certificates\n";
+    out << "  employers: " << range(summary.firstEmployer, summary.lastEmployer) << ", with " << summary.jobs
+        << " jobs\n";
+    out << "  reports: " << summary.reports << "\n";
+    out << "Passwords: " << Generator::passwordRule() << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 QString usage()
@@ -78,7 +134,10 @@ QString usage()
     return QStringLiteral("Usage: karvel-admin COMMAND\n"
                           "  init DIR                 create the database in DIR with its reference data\n"
                           "  set-operator-password    store the operator password (read without echo)\n"
-                          "  set-database-dir DIR     make DIR the program's database directory\n");
+                          "  set-database-dir DIR     make DIR the program's database directory\n"
+                          "  generate DIR --employees N --employers M [--seed S]\n"
+                          "                           add realistic job seekers, employers, jobs and reports\n"
+                          "                           (creates the database when DIR has none)\n");
 }
 
 int run(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextStream& err)
@@ -96,6 +155,8 @@ int run(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextSt
             return setOperatorPassword(args, in, out, err);
         if (command == "set-database-dir")
             return setDatabaseDir(args, out, err);
+        if (command == "generate")
+            return generate(args, out, err);
     } catch (const DbError& error) {
         err << "karvel-admin: " << error.message() << Qt::endl;
         return 1;

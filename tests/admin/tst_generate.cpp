@@ -1,0 +1,205 @@
+#include "admin/AdminCommands.h"
+#include "admin/Generator.h"
+#include "database/Database.h"
+#include "database/PasswordHash.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+
+namespace {
+
+// Every row of a table in key order, Password left out (its salt is random).
+QStringList dump(const QString& table, const QString& order)
+{
+    QSqlQuery query(Database::connection());
+    if (!query.exec("SELECT * FROM " + table + " ORDER BY " + order))
+        qFatal("%s", qPrintable(query.lastError().text()));
+    QStringList rows;
+    while (query.next()) {
+        QStringList cells;
+        const QSqlRecord record = query.record();
+        for (int c = 0; c < record.count(); ++c)
+            if (record.fieldName(c) != "Password")
+                cells << (query.isNull(c) ? "NULL" : query.value(c).toString());
+        rows << cells.join('|');
+    }
+    return rows;
+}
+
+QStringList dumpAll()
+{
+    return dump("Employee", "ID") + dump("Employer", "ID") + dump("Job", "ID") +
+           dump("Employee_City", "EmployeeID, City") + dump("Employee_Degree", "EmployeeID, DegreeID, Major") +
+           dump("Report", "ReportID");
+}
+
+QStringList generated(quint64 seed)
+{
+    TestDatabase db;
+    Generator::generate({120, 30, seed});
+    return dumpAll();
+}
+
+} // namespace
+
+// The data generator of the administration tool.
+class TestGenerate : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowsStayInTheirRanges();
+    void passwordsFollowTheRule();
+    void sameSeedSameRows();
+    void commandCreatesThenAppends();
+    void badUsage_data();
+    void badUsage();
+};
+
+void TestGenerate::rowsStayInTheirRanges()
+{
+    TestDatabase db;
+    const Generator::Summary summary = Generator::generate({400, 80, 3});
+    QCOMPARE(db.count("Employee"), 400);
+    QCOMPARE(db.count("Employer"), 80);
+    QCOMPARE(summary.firstEmployee, 1);
+    QCOMPARE(summary.lastEmployee, 400);
+    QCOMPARE(db.count("Job"), int(summary.jobs));
+    QCOMPARE(db.count("Report"), int(summary.reports));
+
+    // Jobs per employer 1-5, cities per unplaced job seeker 1-4 and distinct,
+    // certificates 0-3; a placed job seeker has neither cities nor certificates.
+    QCOMPARE(db.count("Employer", "(SELECT count(*) FROM Job WHERE EmployerID = Employer.ID) NOT BETWEEN 1 AND 5"), 0);
+    QCOMPARE(db.count("Employee", "Found = FALSE AND (SELECT count(*) FROM Employee_City "
+                                  "WHERE EmployeeID = Employee.ID) NOT BETWEEN 1 AND 4"),
+             0);
+    QCOMPARE(db.scalar("SELECT count(*) FROM (SELECT EmployeeID, City FROM Employee_City GROUP BY 1, 2 "
+                       "HAVING count(*) > 1)")
+                 .toInt(),
+             0);
+    QCOMPARE(db.count("Employee", "(SELECT count(*) FROM Employee_Degree WHERE EmployeeID = Employee.ID) > 3"), 0);
+    QVERIFY(db.count("Employee", "NOT EXISTS (SELECT 1 FROM Employee_Degree WHERE EmployeeID = Employee.ID)") > 0);
+    QVERIFY(db.count("Employee", "Found = TRUE") > 0);
+    QCOMPARE(db.count("Employee_City", "EmployeeID IN (SELECT ID FROM Employee WHERE Found = TRUE)"), 0);
+
+    // Links hold: reference values exist, reports name a job of their employer.
+    QCOMPARE(db.count("Employee_City", "City NOT IN (SELECT Name FROM City)"), 0);
+    QCOMPARE(db.count("Job", "Location NOT IN (SELECT Name FROM City)"), 0);
+    QCOMPARE(db.count("Employee_Degree", "DegreeID NOT IN (SELECT ID FROM Degree)"), 0);
+    QCOMPARE(db.count("Report", "NOT EXISTS (SELECT 1 FROM Job WHERE Job.ID = JobID AND Job.EmployerID = "
+                                "Report.EmployerID) OR EmployeeID NOT IN (SELECT ID FROM Employee)"),
+             0);
+    QVERIFY(db.count("Report", "\"For\" = 'SysAdmin' AND Accept = FALSE") > 0);
+    QVERIFY(db.count("Report", "\"From\" = 'SysAdmin' AND Accept = TRUE") > 0);
+
+    // Each requirement of a job is sometimes set and sometimes NULL; no major without a degree.
+    for (const QString column : {"Location", "Salary", "Min. Age", "Max. Age", "Sex", "Min. Experience Years",
+                                 "Degree", "Major", "Experties", "Shift1"}) {
+        const QString quoted = "\"" + column + "\"";
+        QVERIFY2(db.count("Job", quoted + " IS NULL") > 0, qPrintable(column));
+        QVERIFY2(db.count("Job", quoted + " IS NOT NULL") > 0, qPrintable(column));
+    }
+    QCOMPARE(db.count("Job", "Degree IS NULL AND Major IS NOT NULL"), 0);
+    QVERIFY(db.count("Job", "Requests = 0") > 0);
+    QCOMPARE(db.count("Job", "Requests < 0 OR Filled < 0"), 0);
+    QCOMPARE(db.count("Employee", "Age NOT BETWEEN 18 AND 64 OR ExperienceYears > Age - 18"), 0);
+    QCOMPARE(db.count("Employee", "(Married = TRUE) <> (\"Child Number\" IS NOT NULL)"), 0);
+    // Only an employer without an open job has expired.
+    QCOMPARE(db.count("Employer", "\"Password\" = 'out' AND EXISTS (SELECT 1 FROM Job WHERE EmployerID = "
+                                  "Employer.ID AND Requests > 0)"),
+             0);
+}
+
+void TestGenerate::passwordsFollowTheRule()
+{
+    TestDatabase db;
+    Generator::generate({30, 12, 5});
+    for (const QString table : {"Employee", "Employer"}) {
+        QSqlQuery query(Database::connection());
+        QVERIFY(query.exec("SELECT ID, \"Password\" FROM " + table));
+        while (query.next()) {
+            const qint64 id = query.value(0).toLongLong();
+            const QString stored = query.value(1).toString();
+            if (stored == "out")
+                continue;
+            QVERIFY2(PasswordHash::verify(Generator::passwordFor(id), stored), qPrintable(table));
+            QVERIFY(!PasswordHash::verify(Generator::passwordFor(id + 1), stored));
+        }
+    }
+    QVERIFY(Generator::passwordFor(1207).size() >= 5);
+}
+
+void TestGenerate::sameSeedSameRows()
+{
+    const QStringList first = generated(11);
+    QVERIFY(first.size() > 300);
+    QCOMPARE(generated(11), first);
+    QVERIFY(generated(12) != first);
+}
+
+void TestGenerate::commandCreatesThenAppends()
+{
+    QTemporaryDir dir;
+    const QString target = dir.filePath("agency");
+    QString output;
+    QString errors;
+    QString input;
+    QTextStream in(&input);
+    QTextStream out(&output);
+    QTextStream err(&errors);
+    const QStringList arguments{"generate", target, "--employees", "50", "--employers", "10", "--seed", "4"};
+    QCOMPARE(AdminCommands::run(arguments, in, out, err), 0);
+    QVERIFY(QFileInfo::exists(Database::filePath(target)));
+    QVERIFY(output.contains("IDs 1 to 50"));
+    QVERIFY(output.contains("karvel"));
+    QCOMPARE(AdminCommands::run(arguments, in, out, err), 0);
+    QVERIFY2(output.contains("IDs 51 to 100"), qPrintable(output));
+    QVERIFY(errors.isEmpty());
+
+    Database::open(target);
+    QSqlQuery query(Database::connection());
+    QVERIFY(query.exec("SELECT count(*), min(ID), max(ID) FROM Employee") && query.next());
+    QCOMPARE(query.value(0).toInt(), 100);
+    QVERIFY(query.exec("SELECT count(*) FROM Employer") && query.next());
+    QCOMPARE(query.value(0).toInt(), 20);
+    // The appended batch links only to its own rows.
+    QVERIFY(query.exec("SELECT count(*) FROM Report WHERE EmployeeID > 50 AND EmployerID <= 10") && query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+    Database::close();
+}
+
+void TestGenerate::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no directory") << QStringList{"generate"};
+    QTest::newRow("count without number") << QStringList{"generate", "DIR", "--employees"};
+    QTest::newRow("negative count") << QStringList{"generate", "DIR", "--employees", "-5"};
+    QTest::newRow("not a number") << QStringList{"generate", "DIR", "--employers", "ten"};
+    QTest::newRow("unknown option") << QStringList{"generate", "DIR", "--jobs", "3"};
+}
+
+void TestGenerate::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    arguments.replaceInStrings("DIR", dir.filePath("agency"));
+    QString input;
+    QString output;
+    QString errors;
+    QTextStream in(&input);
+    QTextStream out(&output);
+    QTextStream err(&errors);
+    QCOMPARE(AdminCommands::run(arguments, in, out, err), 2);
+    QVERIFY(!errors.isEmpty());
+    QVERIFY(!QFileInfo::exists(dir.filePath("agency")));
+}
+
+KARVEL_TEST_MAIN(TestGenerate)
+#include "tst_generate.moc"
