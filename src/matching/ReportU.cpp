@@ -1,45 +1,260 @@
 #include "ReportU.h"
 
+#include "browsers/EmployeesListU.h"
+#include "browsers/EmployersListU.h"
+#include "database/Database.h"
+#include "database/Query.h"
+#include "logic/ReportDecision.h"
+#include "logic/ReportDispatch.h"
+#include "logic/ReportList.h"
+#include "navigation/Forms.h"
+#include "navigation/Global.h"
+#include "ui/Controls.h"
+#include "ui/Dialogs.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <algorithm>
+
+namespace
+{
+
+const QString kNextCaption = QStringLiteral("Delete this,  Next >>");
+const QString kCloseCaption = QStringLiteral("Close");
+
+// The headings end at this x, the values beside them start a few pixels on.
+constexpr int kHeadingRight = 46;
+constexpr int kValueLeft = 48;
+
+QLabel* heading(QWidget* parent, const char* name, const QString& text, int left, int top)
+{
+    QLabel* label = Controls::label(parent, name, text);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // A wider font grows the heading to the left, so the right edges stay aligned.
+    const int width = std::max(kHeadingRight - left, label->sizeHint().width());
+    label->setGeometry(kHeadingRight - width, top, width, 15);
+    return label;
+}
+
+QLabel* value(QWidget* parent, const char* name, int top)
+{
+    QLabel* label = Controls::label(parent, name, QString());
+    label->setGeometry(kValueLeft, top, 292 - kValueLeft - 8, 15);
+    return label;
+}
+
+// The buttons keep their places; a caption too wide for its button in the running
+// font is drawn condensed rather than clipped.
+void fitCaption(QPushButton* button, const QString& caption)
+{
+    QFont font = button->parentWidget()->font();
+    const int room = button->width() - 8;
+    const int needed = QFontMetrics(font).horizontalAdvance(caption);
+    if (needed > room)
+        font.setStretch(std::max(50, 100 * room / needed));
+    button->setFont(font);
+    button->setText(caption);
+    button->setAccessibleName(caption.trimmed());
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QRect& place)
+{
+    QPushButton* b = Controls::button(parent, name, text);
+    b->setGeometry(place);
+    fitCaption(b, text);
+    return b;
+}
+
+} // namespace
+
 TReport::TReport(Forms& forms) : Window("TReport", "Report"), m_forms(forms)
 {
+    QFont normal = font();
+    normal.setPixelSize(11);
+    setFont(normal);
+    setFixedSize(292, 360);
+
+    auto* panel = new QFrame(this);
+    panel->setObjectName("ReportPanel");
+    panel->setGeometry(0, 0, 292, 281);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    panel->setBackgroundRole(QPalette::Base);
+    panel->setAutoFillBackground(true);
+
+    heading(panel, "Label1", "From:", 9, 8);
+    heading(panel, "Label2", "To:", 21, 24);
+    heading(panel, "Label3", "Date:", 9, 40);
+    m_fromLabel = value(panel, "FromLabel", 8);
+    m_toLabel = value(panel, "ToLabel", 24);
+    m_dateLabel = value(panel, "DateLabel", 40);
+
+    m_memo = Controls::memo(panel, "Memo", "Report");
+    m_memo->setReadOnly(true);
+    m_memo->setFrameShape(QFrame::NoFrame);
+    m_memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont large = normal;
+    large.setPixelSize(13);
+    m_memo->setFont(large);
+    m_memo->setGeometry(32, 72, 225, 201);
+
+    m_jobButton = button(this, "JobButton", "Job Info", {64, 288, 75, 25});
+    m_employeeButton = button(this, "EmployeeButton", "Employee Info", {152, 288, 75, 25});
+    m_acceptButton = button(this, "AcceptButton", "Accept", {8, 328, 75, 25});
+    m_rejectButton = button(this, "RejectButton", "Reject", {88, 328, 75, 25});
+    m_nextButton = button(this, "NextButton", kNextCaption, {176, 328, 107, 25});
+
+    m_query = new Query(this);
+    m_query->setObjectName("Query");
+
+    connect(m_nextButton, &QPushButton::clicked, this, &TReport::NextButtonClick);
+    connect(m_jobButton, &QPushButton::clicked, this, &TReport::JobButtonClick);
+    connect(m_employeeButton, &QPushButton::clicked, this, &TReport::EmployeeButtonClick);
+    connect(m_acceptButton, &QPushButton::clicked, this, &TReport::AcceptButtonClick);
+    connect(m_rejectButton, &QPushButton::clicked, this, &TReport::RejectButtonClick);
 }
 
 void TReport::FormShow()
 {
+    Global().ResetBrowseContext();
+    Global().ReportView = true;
+    LoadReports();
+    ShowNextReport();
 }
 
-void TReport::NextButtonClick()
+void TReport::setNextCaption(const QString& caption)
 {
-}
-
-void TReport::JobButtonClick()
-{
-}
-
-void TReport::EmployeeButtonClick()
-{
-}
-
-void TReport::AcceptButtonClick()
-{
-}
-
-void TReport::RejectButtonClick()
-{
+    fitCaption(m_nextButton, caption);
 }
 
 void TReport::LoadReports()
 {
+    m_query->setStatement(reportListStatement(Global().UserRole, Global().UserID));
+    setNextCaption(kNextCaption);
+    m_memo->clear();
+    m_query->open();
+    if (m_query->eof())
+        setNextCaption(kCloseCaption);
+    m_shown.ReportID = -1;
+}
+
+void TReport::deleteShownReport()
+{
+    m_query->setStatement(
+        Statement("Delete from Report where ReportID=" + QString::number(m_shown.ReportID) + ';'));
+    m_query->execute();
 }
 
 void TReport::ShowNextReport()
 {
+    if (m_shown.ReportID != -1) {
+        deleteShownReport();
+        LoadReports();
+    }
+    if (m_query->eof()) {
+        setNextCaption(kCloseCaption);
+        closeWith(2);
+        return;
+    }
+    m_shown = readShownReport(*m_query, Global().UserRole);
+    m_fromLabel->setText(m_shown.FromName);
+    m_toLabel->setText(m_shown.ToName);
+    m_dateLabel->setText(m_query->readText("Date"));
+    ComposeReportText();
 }
 
 void TReport::ComposeReportText()
 {
+    const ReportPresentation shown = composeReport(m_shown, Global().UserRole);
+    m_acceptButton->setVisible(shown.decides);
+    m_rejectButton->setVisible(shown.decides);
+    m_nextButton->setEnabled(!shown.decides);
+    Global().ContactsUnlocked = shown.contactsUnlocked;
+    m_memo->setPlainText(shown.text);
 }
 
-void TReport::SendReports(int, int, int)
+void TReport::NextButtonClick()
 {
+    runCommand([this] { ShowNextReport(); });
+}
+
+void TReport::JobButtonClick()
+{
+    GlobalState& g = Global();
+    g.JobFilter = "ID=" + QString::number(m_shown.JobID);
+    g.JobSql = Statement("select * from Job, Degree where Degree.ID=Job.Degree;");
+    g.ResultsMode = true;
+    m_forms.EmployersList().showModal();
+    g.ResultsMode = false;
+    g.JobFilter.clear();
+    g.JobSql.clear();
+}
+
+void TReport::EmployeeButtonClick()
+{
+    GlobalState& g = Global();
+    g.RecordFilter = "ID=" + QString::number(m_shown.EmployeeID);
+    g.RecordSql = Statement("select * from Employee;");
+    g.ResultsMode = true;
+    m_forms.EmployeesList().showModal();
+    g.ResultsMode = false;
+    g.RecordFilter.clear();
+    g.RecordSql.clear();
+}
+
+void TReport::SendReports(int employeeId, int employerId, int jobId)
+{
+    const GlobalState& g = Global();
+    Transaction transaction;
+    writeReports(*m_query, employeeId, employerId, jobId, g.UserRole, g.AcceptFlag);
+    transaction.commit();
+    Dialogs::information(dispatchConfirmation(g.UserRole));
+}
+
+void TReport::writeDecision(bool accept)
+{
+    GlobalState& g = Global();
+    g.AcceptFlag = accept;
+    const auto cleared = qScopeGuard([&g] { g.AcceptFlag = false; });
+    writeReports(*m_query, m_shown.EmployeeID, m_shown.EmployerID, m_shown.JobID, g.UserRole, g.AcceptFlag);
+}
+
+void TReport::finishDecision()
+{
+    Dialogs::information(dispatchConfirmation(Global().UserRole));
+    LoadReports();
+    ShowNextReport();
+}
+
+void TReport::AcceptButtonClick()
+{
+    runCommand([this] {
+        {
+            // The placement and its result reports are stored together or not at all.
+            Transaction transaction;
+            placeJobSeeker(*m_query, m_shown.EmployeeID, m_shown.JobID);
+            writeDecision(true);
+            transaction.commit();
+        }
+        finishDecision();
+    });
+}
+
+void TReport::RejectButtonClick()
+{
+    runCommand([this] {
+        {
+            Transaction transaction;
+            writeDecision(false);
+            deleteShownReport();
+            transaction.commit();
+        }
+        finishDecision();
+    });
 }

@@ -1,10 +1,17 @@
 #pragma once
 
+#include "logic/ReportText.h"
 #include "ui/Window.h"
 
 class Forms;
+class Query;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
 
-// The report reader.
+// The report reader: the signed-in party reads the reports addressed to it, oldest
+// first; job seekers and employers delete each as they move on, the operator
+// accepts or rejects each request. Also writes every report (SendReports).
 class TReport : public Window
 {
     Q_OBJECT
@@ -18,11 +25,37 @@ public:
     void EmployeeButtonClick();
     void AcceptButtonClick();
     void RejectButtonClick();
+
+    // Opens the reader's list afresh with no report marked as shown.
     void LoadReports();
+    // Deletes the shown report, if any, and shows the oldest one left, or closes.
     void ShowNextReport();
+    // The memo text, the buttons and ContactsUnlocked for the shown report.
     void ComposeReportText();
+
+    // Writes a report for each party but the sender (UserRole) carrying AcceptFlag,
+    // as one transaction, then confirms to the sender. Throws DbError.
     void SendReports(int employeeId, int employerId, int jobId);
 
 private:
+    void setNextCaption(const QString& caption);
+    void deleteShownReport();
+    // Writes the operator's result reports inside the caller's transaction.
+    void writeDecision(bool accept);
+    // After a decision is stored: confirm it and move to the oldest request left.
+    void finishDecision();
+
     Forms& m_forms;
+    Query* m_query;
+    ShownReport m_shown;
+
+    QLabel* m_fromLabel;
+    QLabel* m_toLabel;
+    QLabel* m_dateLabel;
+    QPlainTextEdit* m_memo;
+    QPushButton* m_jobButton;
+    QPushButton* m_employeeButton;
+    QPushButton* m_acceptButton;
+    QPushButton* m_rejectButton;
+    QPushButton* m_nextButton;
 };

@@ -1,0 +1,59 @@
+#include "ReportDispatch.h"
+
+#include "database/Query.h"
+#include "database/SqlValues.h"
+
+namespace
+{
+
+// The locale's short date format with each run of separator text between two
+// fields replaced by "-"; quoted literal text counts as separator.
+QString dashSeparated(const QString& format)
+{
+    QString result;
+    bool separatorPending = false;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == '\'') {
+            quoted = !quoted;
+            separatorPending = true;
+        } else if (!quoted && (c == 'd' || c == 'M' || c == 'y')) {
+            if (separatorPending && !result.isEmpty())
+                result += '-';
+            separatorPending = false;
+            result += c;
+        } else {
+            separatorPending = true;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QString reportDate(const QDate& day, const QLocale& locale)
+{
+    return locale.toString(day, dashSeparated(locale.dateFormat(QLocale::ShortFormat)));
+}
+
+void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender, bool accept)
+{
+    const QString date = reportDate(QDate::currentDate());
+    for (const QString& recipient : ReportParties) {
+        if (recipient == sender)
+            continue;
+        query.setStatement(
+            {"insert into report (EmployeeID, EmployerID, JobID, \"From\", Accept, \"Date\", \"For\")"
+             " values (?, ?, ?, ?, ?, ?, ?);",
+             {employeeId, employerId, jobId, sender, SqlBool(accept), SqlValue(date), SqlValue(recipient)}});
+        query.execute();
+    }
+}
+
+QString dispatchConfirmation(const QString& sender)
+{
+    if (sender == Role::SysAdmin)
+        return QStringLiteral("Reports has been sent to both employer and employee");
+    return QStringLiteral(
+        "A request has been sent to System Operator, the result will be sent to you as a report");
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "navigation/Global.h"
+
+#include <QDate>
+#include <QLocale>
+#include <array>
+
+class Query;
+
+// The parties in the order in which a dispatch writes their rows.
+inline const std::array<QString, 3> ReportParties = {Role::SysAdmin, Role::Employee, Role::Employer};
+
+// The day as the locale's short date with "-" between its fields, whatever
+// separator the locale uses.
+QString reportDate(const QDate& day, const QLocale& locale = QLocale());
+
+// Writes one report row for each party other than the sender, dated today, through
+// `query`. Shows nothing and opens no transaction, so it can join the caller's.
+// Throws DbError.
+void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender,
+                  bool accept);
+
+// The sender's confirmation once the rows are stored.
+QString dispatchConfirmation(const QString& sender);

@@ -1,0 +1,345 @@
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/Schema.h"
+#include "matching/ReportU.h"
+#include "matching/logic/ReportDispatch.h"
+#include "navigation/Forms.h"
+#include "navigation/Global.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+using TestSupport::UiScript;
+
+namespace
+{
+
+const QString kOperatorBox = "Reports has been sent to both employer and employee";
+const QString kRequestBox =
+    "A request has been sent to System Operator, the result will be sent to you as a report";
+
+QStringList rows(const QString& statement)
+{
+    QSqlQuery query(Database::connection());
+    if (!query.exec(statement))
+        qFatal("%s", qPrintable(query.lastError().text()));
+    QStringList result;
+    while (query.next()) {
+        QStringList cells;
+        for (int i = 0; i < query.record().count(); ++i)
+            cells << query.value(i).toString();
+        result << cells.join('|');
+    }
+    return result;
+}
+
+// The report rows in the order written: EmployeeID|EmployerID|JobID|From|Accept|Date|For.
+QStringList reports()
+{
+    return rows("SELECT EmployeeID, EmployerID, JobID, \"From\", Accept, \"Date\", \"For\" FROM Report "
+                "ORDER BY ReportID");
+}
+
+QStringList reportDates()
+{
+    return rows("SELECT \"Date\" FROM Report ORDER BY ReportID");
+}
+
+// Every row of every table, to compare the database before and after a command.
+QStringList snapshot()
+{
+    QStringList all;
+    for (const Schema::Table& table : Schema::tables())
+        for (const QString& row : rows("SELECT * FROM " + Schema::quoted(table.name)))
+            all << table.name + ": " + row;
+    all.sort();
+    return all;
+}
+
+void forceFailure(TestDatabase& db, const QString& when)
+{
+    db.exec("CREATE TRIGGER forced " + when + " BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+}
+
+// Two job seekers who asked for the same job (and one more each), with their
+// cities and certificates. Report dates d1..d6 tell the reports apart.
+struct Requests {
+    qint64 ann, bob, acme, driver, welder;
+
+    Requests(TestDatabase& db, int openPositions)
+    {
+        ann = db.addEmployee({{"First Name", "Ann"}, {"Job", "Driver"}});
+        bob = db.addEmployee({{"First Name", "Bob"}});
+        acme = db.addEmployer({{"Title", "Acme"}});
+        driver = db.addJob(acme, {{"Requests", openPositions}, {"Filled", 2}, {"Job", "Truck Driver"}});
+        welder = db.addJob(acme, {{"Requests", 2}, {"Job", "Welder"}});
+        for (const qint64 seeker : {ann, bob}) {
+            db.addEmployeeCity(seeker, "Paris");
+            db.addEmployeeDegree(seeker, 1, "Math");
+        }
+        db.addEmployeeCity(ann, "Lyon");
+        db.addEmployeeDegree(ann, 2, "Physics");
+        db.addReport(ann, acme, driver, "Employee", "SysAdmin", false, "d1");
+        db.addReport(ann, acme, driver, "Employee", "Employer", false, "d2");
+        db.addReport(bob, acme, driver, "Employer", "SysAdmin", false, "d3");
+        db.addReport(bob, acme, driver, "Employer", "Employee", false, "d4");
+        db.addReport(ann, acme, welder, "Employee", "SysAdmin", false, "d5");
+        db.addReport(bob, acme, welder, "Employer", "SysAdmin", false, "d6");
+        Global().UserRole = Role::SysAdmin;
+        Global().UserID = -1;
+    }
+
+    QString result(const QString& forRole, bool accept) const
+    {
+        return QStringList{QString::number(ann),
+                           QString::number(acme),
+                           QString::number(driver),
+                           "SysAdmin",
+                           accept ? "1" : "0",
+                           reportDate(QDate::currentDate()),
+                           forRole}
+            .join('|');
+    }
+};
+
+QString shownDate(Window& reader)
+{
+    return reader.findChild<QLabel*>("DateLabel")->text();
+}
+
+} // namespace
+
+// Writing reports, and the operator's acceptance and rejection of requests.
+class TestReportDispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sendWritesARowForEachOtherParty_data();
+    void sendWritesARowForEachOtherParty();
+    void sendStoresNothingWhenARowFails();
+    void acceptPlacesTheJobSeeker_data();
+    void acceptPlacesTheJobSeeker();
+    void acceptFailureChangesNothing_data();
+    void acceptFailureChangesNothing();
+    void rejectDropsOnlyTheRequest();
+    void rejectFailureChangesNothing();
+};
+
+void TestReportDispatch::sendWritesARowForEachOtherParty_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("firstFor");
+    QTest::addColumn<QString>("secondFor");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("job seeker's request") << "Employee" << false << "SysAdmin"
+                                          << "Employer" << kRequestBox;
+    QTest::newRow("employer's request") << "Employer" << false << "SysAdmin"
+                                        << "Employee" << kRequestBox;
+    QTest::newRow("operator's acceptance") << "SysAdmin" << true << "Employee"
+                                           << "Employer" << kOperatorBox;
+    QTest::newRow("operator's rejection") << "SysAdmin" << false << "Employee"
+                                          << "Employer" << kOperatorBox;
+}
+
+void TestReportDispatch::sendWritesARowForEachOtherParty()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, accept);
+    QFETCH(QString, firstFor);
+    QFETCH(QString, secondFor);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const QLocale previous;
+    QLocale::setDefault(QLocale("de_DE")); // short dates like 05.12.26
+    const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
+    Global().UserRole = sender;
+    Global().AcceptFlag = accept;
+
+    // The IDs are stored as given, without being looked up.
+    forms.Report().SendReports(41, 42, 43);
+
+    const QString row =
+        "41|42|43|" + sender + (accept ? "|1|" : "|0|") + QDate::currentDate().toString("dd-MM-yy");
+    QCOMPARE(reports(), QStringList({row + "|" + firstFor, row + "|" + secondFor}));
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Information);
+    QTEST(ui.messages[0].text, "box");
+}
+
+void TestReportDispatch::sendStoresNothingWhenARowFails()
+{
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    forceFailure(db, "BEFORE INSERT ON Report WHEN NEW.\"For\" = 'Employer'");
+    Global().UserRole = Role::Employee;
+
+    QVERIFY_THROWS_EXCEPTION(DbError, forms.Report().SendReports(1, 1, 1));
+
+    // A request and its notice are stored together or not at all; nothing is confirmed.
+    QCOMPARE(db.count("Report"), 0);
+    QVERIFY(ui.messages.isEmpty());
+}
+
+void TestReportDispatch::acceptPlacesTheJobSeeker_data()
+{
+    QTest::addColumn<int>("openPositions");
+    QTest::addColumn<QStringList>("datesLeft");
+    QTest::addColumn<QString>("shownNext");
+
+    // The last position goes: Bob's request and notice for the job go with it.
+    QTest::newRow("last position") << 1 << QStringList{"d6"} << "d6";
+    // Positions remain: Bob's request for the job is decided in its turn.
+    QTest::newRow("positions remain") << 3 << QStringList{"d3", "d4", "d6"} << "d3";
+}
+
+void TestReportDispatch::acceptPlacesTheJobSeeker()
+{
+    QFETCH(int, openPositions);
+    QFETCH(QStringList, datesLeft);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, openPositions);
+    ui.onModal("TReport", [&](Window& reader) {
+        QCOMPARE(shownDate(reader), "d1");
+        forms.Report().AcceptButtonClick();
+        QVERIFY(!reader.isClosed());
+        QTEST(shownDate(reader), "shownNext");
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(ui.texts(), QStringList{kOperatorBox});
+    QVERIFY(!Global().AcceptFlag);
+    QCOMPARE(db.scalar("SELECT Found FROM Employee WHERE ID = ?", {r.ann}).toInt(), 1);
+    QCOMPARE(db.scalar("SELECT Found FROM Employee WHERE ID = ?", {r.bob}).toInt(), 0);
+    for (const QString table : {"Employee_City", "Employee_Degree"}) {
+        QCOMPARE(db.count(table, "EmployeeID = " + QString::number(r.ann)), 0);
+        QCOMPARE(db.count(table, "EmployeeID = " + QString::number(r.bob)), 1);
+    }
+    QCOMPARE(db.scalar("SELECT Requests || '/' || Filled FROM Job WHERE ID = ?", {r.driver}).toString(),
+             QString("%1/3").arg(openPositions - 1));
+    QCOMPARE(db.scalar("SELECT Requests || '/' || Filled FROM Job WHERE ID = ?", {r.welder}).toString(),
+             "2/0");
+    const QString today = reportDate(QDate::currentDate());
+    QCOMPARE(reportDates(), datesLeft + QStringList({today, today}));
+    QCOMPARE(reports().mid(datesLeft.size()),
+             QStringList({r.result("Employee", true), r.result("Employer", true)}));
+}
+
+void TestReportDispatch::acceptFailureChangesNothing_data()
+{
+    QTest::addColumn<QString>("failingStatement");
+
+    QTest::newRow("cities") << "BEFORE DELETE ON Employee_City";
+    QTest::newRow("certificates") << "BEFORE DELETE ON Employee_Degree";
+    QTest::newRow("found flag") << "BEFORE UPDATE ON Employee";
+    QTest::newRow("job counters") << "BEFORE UPDATE ON Job";
+    QTest::newRow("reports of the filled job") << "BEFORE DELETE ON Report WHEN OLD.EmployeeID <> 1";
+    QTest::newRow("second result report") << "BEFORE INSERT ON Report WHEN NEW.\"For\" = 'Employer'";
+}
+
+void TestReportDispatch::acceptFailureChangesNothing()
+{
+    QFETCH(QString, failingStatement);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 1);
+    QCOMPARE(r.ann, 1); // the trigger on the job's reports spares Ann's own
+    forceFailure(db, failingStatement);
+    const QStringList before = snapshot();
+    ui.onModal("TReport", [&](Window& reader) {
+        forms.Report().AcceptButtonClick();
+
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+        QVERIFY2(ui.messages[0].text.contains("forced failure"), qPrintable(ui.messages[0].text));
+        QVERIFY(!Global().AcceptFlag);
+        // The request stays on screen and can be decided again once the database allows it.
+        QVERIFY(!reader.isClosed());
+        QCOMPARE(shownDate(reader), "d1");
+        db.exec("DROP TRIGGER forced");
+        forms.Report().AcceptButtonClick();
+        QCOMPARE(shownDate(reader), "d6");
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(db.scalar("SELECT Found FROM Employee WHERE ID = ?", {r.ann}).toInt(), 1);
+    QCOMPARE(reportDates().size(), 3);
+}
+
+void TestReportDispatch::rejectDropsOnlyTheRequest()
+{
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 1);
+    const QStringList jobsBefore = rows("SELECT * FROM Job");
+    const QStringList seekersBefore = rows("SELECT * FROM Employee");
+    QStringList shown;
+    ui.onModal("TReport", [&](Window& reader) {
+        forms.Report().RejectButtonClick();
+        const QString today = reportDate(QDate::currentDate());
+        // The counterpart's notice (d2) stays; the reader goes on with the next request.
+        QCOMPARE(reportDates(), QStringList({"d2", "d3", "d4", "d5", "d6", today, today}));
+        QCOMPARE(reports().mid(5), QStringList({r.result("Employee", false), r.result("Employer", false)}));
+        while (!reader.isClosed()) {
+            shown << shownDate(reader);
+            forms.Report().RejectButtonClick();
+        }
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(shown, QStringList({"d3", "d5", "d6"})); // none passed over
+    QCOMPARE(ui.texts(), QStringList(4, kOperatorBox));
+    QVERIFY(!Global().AcceptFlag);
+    QCOMPARE(rows("SELECT * FROM Job"), jobsBefore);
+    QCOMPARE(rows("SELECT * FROM Employee"), seekersBefore);
+    QCOMPARE(db.count("Employee_City"), 3);
+    QCOMPARE(db.count("Report", "\"For\" = 'SysAdmin'"), 0);
+}
+
+void TestReportDispatch::rejectFailureChangesNothing()
+{
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 1);
+    forceFailure(db, "BEFORE DELETE ON Report");
+    const QStringList before = snapshot();
+    ui.onModal("TReport", [&](Window& reader) {
+        forms.Report().RejectButtonClick();
+        QCOMPARE(snapshot(), before); // no result reports without the deletion
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+        QCOMPARE(shownDate(reader), "d1");
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+}
+
+KARVEL_TEST_MAIN(TestReportDispatch)
+#include "tst_reportdispatch.moc"
