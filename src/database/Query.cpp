@@ -2,6 +2,8 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "SqliteFunctions.h"
+#include "SqliteReader.h"
 
 #include <QSqlQuery>
 
@@ -36,14 +38,14 @@ void Query::setFiltered(bool on)
 {
     m_filtered = on;
     if (isOpen())
-        applyFilter();
+        refilter();
 }
 
 void Query::setFilterIgnoresCase(bool ignoreCase)
 {
     m_filterCase = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
     if (isOpen())
-        applyFilter();
+        refilter();
 }
 
 void Query::setFilter(const QString& expression)
@@ -54,7 +56,7 @@ void Query::setFilter(const QString& expression)
     m_filterText = expression;
     m_filter = *parsed;
     if (isOpen())
-        applyFilter();
+        refilter();
 }
 
 void Query::open()
@@ -63,9 +65,49 @@ void Query::open()
         return;
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
-    QSqlQuery query = prepared(m_statement);
-    auto rows = ResultSet::read(query);
+    readRows();
+    applyFilter();
+}
+
+std::optional<Query::Narrowing> Query::integerFilter() const
+{
+    if (!m_filtered || m_filter.kind != RowFilter::Kind::IntegerEquals)
+        return std::nullopt;
+    return Narrowing{m_filter.column, m_filter.number};
+}
+
+void Query::readRows()
+{
+    std::unique_ptr<ResultSet> rows;
+    const std::optional<Narrowing> filter = integerFilter();
+    std::optional<Narrowing> readUnder;
+    if (sqlite3* db = sqliteHandle(Database::connection())) {
+        if (filter && (rows = SqliteReader::readWhereEquals(db, m_statement, filter->column, filter->value)))
+            readUnder = filter;
+        if (!rows)
+            rows = SqliteReader::read(db, m_statement);
+    }
+    if (!rows) {
+        QSqlQuery query = prepared(m_statement);
+        rows = ResultSet::read(query);
+    }
     m_rows = std::move(rows);
+    m_readUnder = readUnder;
+}
+
+void Query::refilter()
+{
+    const std::optional<Narrowing> filter = integerFilter();
+    const bool sameRows = !m_readUnder || (filter && filter->value == m_readUnder->value &&
+                                           filter->column.compare(m_readUnder->column, Qt::CaseInsensitive) == 0);
+    if (!sameRows) {
+        try {
+            readRows();
+        } catch (...) {
+            close();
+            throw;
+        }
+    }
     applyFilter();
 }
 
@@ -74,6 +116,7 @@ void Query::close()
     if (!m_rows)
         return;
     m_rows.reset();
+    m_readUnder.reset();
     m_all = true;
     m_view = {};
     m_position = 0;

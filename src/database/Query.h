@@ -7,11 +7,15 @@
 #include <QObject>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <span>
 
 // A query on the program's database: one statement, its result set while open, a
 // current row with an end flag, and an optional client-side filter. Moving and
-// refiltering work on the rows read at opening and never touch the database.
+// refiltering work on the rows read at opening and never touch the database, with
+// one exception: a query opened under an integer filter ("id = 5") reads only the
+// rows that can pass it, so the database uses its keys instead of handing over a
+// whole table, and a later change of that filter reads the statement again.
 // Every failure throws DbError.
 class Query : public QObject
 {
@@ -67,6 +71,13 @@ signals:
     void changed();
 
 private:
+    struct Narrowing {
+        QString column;
+        qint64 value;
+    };
+    std::optional<Narrowing> integerFilter() const;
+    void readRows();
+    void refilter();
     void applyFilter();
     int currentSourceRow() const;
     int column(const QString& name) const;
@@ -78,6 +89,7 @@ private:
     RowFilter m_filter;
 
     std::unique_ptr<ResultSet> m_rows;
+    std::optional<Narrowing> m_readUnder; // the integer filter the rows were read under
     bool m_all = true;
     std::span<const quint32> m_view;
     int m_position = 0;

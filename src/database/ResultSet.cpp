@@ -22,13 +22,19 @@ std::optional<qint64> parseInteger(std::string_view bytes)
 
 } // namespace
 
+ResultSet::ResultSet(const QStringList& columnNames) : m_columns(size_t(columnNames.size()))
+{
+    for (int c = 0; c < columnNames.size(); ++c)
+        m_columns[size_t(c)].name = columnNames[c];
+}
+
 std::unique_ptr<ResultSet> ResultSet::read(QSqlQuery& query)
 {
-    auto set = std::make_unique<ResultSet>();
     const QSqlRecord record = query.record();
-    set->m_columns.resize(record.count());
+    QStringList names;
     for (int c = 0; c < record.count(); ++c)
-        set->m_columns[c].name = record.fieldName(c);
+        names << record.fieldName(c);
+    auto set = std::make_unique<ResultSet>(names);
 
     while (query.next()) {
         for (int c = 0; c < record.count(); ++c) {
@@ -61,7 +67,7 @@ std::unique_ptr<ResultSet> ResultSet::read(QSqlQuery& query)
             }
             }
         }
-        ++set->m_rowCount;
+        set->endRow();
     }
     if (query.lastError().isValid())
         throw DbError::fromSql(query.lastError());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <map>
 #include <memory>
@@ -18,8 +19,14 @@ class ResultSet
 public:
     enum class Kind : quint8 { Null, Integer, Real, Text };
 
+    explicit ResultSet(const QStringList& columnNames);
+
     // Reads every row of an executed query. Throws DbError.
     static std::unique_ptr<ResultSet> read(QSqlQuery& query);
+
+    // Filling, cell by cell and row by row: used by the readers.
+    void append(int column, Kind kind, std::string_view bytes);
+    void endRow() { ++m_rowCount; }
 
     int rowCount() const { return m_rowCount; }
     int columnCount() const { return int(m_columns.size()); }
@@ -56,7 +63,6 @@ private:
     using TextIndex = std::map<QString, std::vector<quint32>>;
 
     std::string_view raw(int row, int column) const;
-    void append(int column, Kind kind, std::string_view bytes);
 
     std::vector<Column> m_columns;
     int m_rowCount = 0;

@@ -23,12 +23,19 @@ void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments)
 
 } // namespace
 
-void installSqliteFunctions(QSqlDatabase& db)
+sqlite3* sqliteHandle(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
+void installSqliteFunctions(QSqlDatabase& db)
+{
+    sqlite3* connection = sqliteHandle(db);
+    if (!connection)
         return;
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.data());
     const int rc = sqlite3_create_function(connection, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                            unicodeLower, nullptr, nullptr);
     if (rc != SQLITE_OK)

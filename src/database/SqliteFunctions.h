@@ -1,6 +1,10 @@
 #pragma once
 
 class QSqlDatabase;
+struct sqlite3;
+
+// The SQLite handle under a Qt connection, or nullptr for other drivers.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // Makes lower() of an SQLite connection fold every letter, not only ASCII, so that
 // case-insensitive matching ("lower(col) LIKE lower(?)") behaves alike on every

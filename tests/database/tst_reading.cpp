@@ -1,0 +1,156 @@
+#include "database/DbError.h"
+#include "database/Query.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+
+namespace {
+
+QList<qint64> column(Query& q, const QString& name)
+{
+    QList<qint64> values;
+    for (q.first(); !q.eof(); q.next())
+        values << q.readInt(name);
+    return values;
+}
+
+} // namespace
+
+// How result sets are read: straight from SQLite where the driver would read them
+// the same way, and under an integer filter only the rows that can pass it.
+class TestReading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void boundValuesAndCellsKeepTheirKinds();
+    void integerFilterAtOpening_data();
+    void integerFilterAtOpening();
+    void changingTheFilterOfANarrowedQuery();
+    void unusualStatementsReadAsBefore();
+};
+
+void TestReading::boundValuesAndCellsKeepTheirKinds()
+{
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select ? as NullText, ? as EmptyText, ? as Flag, ? as Big, ? as Half, ? as Word, "
+                    "? as Bytes, ? as Missing;",
+                    {QString(), QString(""), true, qint64(1) << 40, 2.5, QString("Zürich ✓"), QByteArray("ab"),
+                     QVariant()}});
+    q.open();
+    const ResultSet& rows = *q.resultSet();
+    QVERIFY(rows.isNull(0, rows.columnIndex("NullText")));
+    QVERIFY(!rows.isNull(0, rows.columnIndex("EmptyText")));
+    QCOMPARE(q.readText("EmptyText"), QString(""));
+    QCOMPARE(q.readInt("Flag"), 1);
+    QVERIFY(q.readBool("Flag"));
+    QCOMPARE(q.readInt("Big"), qint64(1) << 40);
+    QCOMPARE(q.readText("Half"), "2.5");
+    QCOMPARE(rows.kind(0, rows.columnIndex("Half")), ResultSet::Kind::Real);
+    QCOMPARE(q.readText("Word"), "Zürich ✓");
+    QCOMPARE(q.readText("Bytes"), "ab");
+    QVERIFY(rows.isNull(0, rows.columnIndex("Missing")));
+}
+
+void TestReading::integerFilterAtOpening_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("readColumn");
+    QTest::addColumn<QList<qint64>>("expected");
+    QTest::newRow("login: one row by key") << "select * from Employee;" << "id = 2" << "ID" << QList<qint64>{2};
+    QTest::newRow("no such key") << "select * from Employee;" << "ID = 9" << "ID" << QList<qint64>{};
+    QTest::newRow("order of the statement kept")
+        << "select * from Employee_City order by City desc;" << "EmployeeID=1" << "EmployeeID"
+        << QList<qint64>{1, 1, 1};
+    QTest::newRow("first table's ID in a join")
+        << "select * from Job, Degree where Degree.ID=Job.Degree;" << "ID=2" << "Degree" << QList<qint64>{5};
+    QTest::newRow("computed column filtered by the client")
+        << "select ID, ID * 2 as Twice from Employee;" << "Twice = 4" << "ID" << QList<qint64>{2};
+    QTest::newRow("bound values of the statement kept")
+        << "select * from Job where Requests > ? ;" << "EmployerID = 1" << "ID" << QList<qint64>{2};
+}
+
+void TestReading::integerFilterAtOpening()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, filter);
+    QFETCH(QString, readColumn);
+    QFETCH(QList<qint64>, expected);
+    TestDatabase db;
+    for (int i = 0; i < 3; ++i)
+        db.addEmployee();
+    for (const QString city : {"Oslo", "Lima", "Rome"})
+        db.addEmployeeCity(1, city);
+    db.addEmployeeCity(2, "Oslo");
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Degree", 3}, {"Requests", 0}});
+    db.addJob(employer, {{"Degree", 5}, {"Requests", 2}});
+    Query q;
+    q.setStatement({statement, statement.contains('?') ? QVariantList{0} : QVariantList{}});
+    q.setFiltered(true);
+    q.setFilter(filter);
+    q.open();
+    QCOMPARE(column(q, readColumn), expected);
+    if (statement.contains("City")) {
+        QStringList cities;
+        for (q.first(); !q.eof(); q.next())
+            cities << q.readText("City");
+        QCOMPARE(cities, QStringList({"Rome", "Oslo", "Lima"}));
+    }
+}
+
+void TestReading::changingTheFilterOfANarrowedQuery()
+{
+    TestDatabase db;
+    for (int i = 0; i < 4; ++i)
+        db.addEmployee({{"Age", 20 + i}});
+    Query q;
+    q.setStatement({"select * from Employee;"});
+    q.setFiltered(true);
+    q.setFilter("ID = 3");
+    q.open();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.readInt("Age"), 22);
+    q.setFilter("id = 3"); // the same filter: the rows stay
+    QCOMPARE(q.readInt("Age"), 22);
+    q.setFilter("ID = 4");
+    QCOMPARE(column(q, "ID"), QList<qint64>{4});
+    QCOMPARE(q.readInt("Age"), 23);
+    q.setFilter("");
+    QCOMPARE(column(q, "ID"), QList<qint64>({1, 2, 3, 4}));
+    q.setFilter("ID = 1");
+    q.setFiltered(false);
+    QCOMPARE(q.rowCount(), 4);
+}
+
+void TestReading::unusualStatementsReadAsBefore()
+{
+    TestDatabase db;
+    db.addEmployee();
+    Query q;
+    // A value the driver converts in its own way.
+    q.setStatement({"select count(*) as N from Employee where ? is not null;", {QDate(2026, 1, 2)}});
+    q.open();
+    QCOMPARE(q.readInt("N"), 1);
+    // Two statements in one text are refused, as the driver refuses them.
+    q.setStatement({"select 1; select 2;"});
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+    QVERIFY(!q.isOpen());
+    // A failure while rows are fetched carries the engine's message.
+    q.setStatement({"select abs(-9223372036854775807 - 1) as X;"});
+    try {
+        q.open();
+        QFAIL("the overflow must fail");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().contains("overflow"), qPrintable(error.message()));
+    }
+}
+
+KARVEL_TEST_MAIN(TestReading)
+#include "tst_reading.moc"
