@@ -3,8 +3,11 @@
 #include "ui/Window.h"
 
 class Forms;
+class Query;
+class QPushButton;
 
-// The signed-in user's home window.
+// The signed-in employee's or employer's home: own profile, the matching search,
+// the reports, and the expiry of an account with nothing left to do.
 class TUserHome : public Window
 {
     Q_OBJECT
@@ -19,5 +22,13 @@ public:
     void Button4Click();
 
 private:
+    void searchJobs();
+    void searchEmployees();
+
     Forms& m_forms;
+    QPushButton* m_button1;
+    Query* m_query;
+    Query* m_cityQuery;
+    Query* m_degreeQuery;
+    Query* m_reportQuery;
 };

@@ -3,8 +3,9 @@
 #include "ui/Window.h"
 
 class Forms;
+class Query;
 
-// The system operator's home window.
+// The system operator's home: the lists of job seekers and employers, and his reports.
 class TSysOpHome : public Window
 {
     Q_OBJECT
@@ -19,4 +20,5 @@ public:
 
 private:
     Forms& m_forms;
+    Query* m_query;
 };

@@ -1,0 +1,459 @@
+#include "database/DbError.h"
+#include "database/Query.h"
+#include "matching/logic/MatchCriterion.h"
+#include "matching/logic/SearchStatements.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+
+namespace {
+
+// A certificate as "degree:major"; an empty major stands for NULL.
+using Certificates = QStringList;
+
+void addSearcher(TestDatabase& db, qint64 employee, const QStringList& cities, const Certificates& certificates)
+{
+    for (const QString& city : cities)
+        db.addEmployeeCity(employee, city);
+    for (const QString& certificate : certificates) {
+        const QString major = certificate.section(':', 1);
+        db.exec("insert into Employee_Degree (EmployeeID, DegreeID, Major) values (?, ?, ?)",
+                {employee, certificate.section(':', 0, 0).toInt(),
+                 major.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(major)});
+    }
+}
+
+QList<qint64> ids(const Statement& statement)
+{
+    Query q;
+    q.setStatement(statement);
+    q.open();
+    QList<qint64> result;
+    for (q.first(); !q.eof(); q.next())
+        result << q.readInt("ID");
+    return result;
+}
+
+// The employee's search as the home window runs it: his row, cities and certificates.
+Statement jobStatementFor(qint64 employee)
+{
+    const QString id = QString::number(employee);
+    Query row;
+    Query cities;
+    Query certificates;
+    row.setStatement({"select * from Employee where ID=" + id + ";"});
+    cities.setStatement({"select * from Employee_City;"});
+    certificates.setStatement({"select * from Employee_Degree;"});
+    cities.setFiltered(true);
+    certificates.setFiltered(true);
+    cities.setFilter("EmployeeID=" + id);
+    certificates.setFilter("EmployeeID=" + id);
+    row.open();
+    cities.open();
+    certificates.open();
+    return JobSearchStatement(row, cities, certificates);
+}
+
+Statement employeeStatementFor(qint64 job)
+{
+    Query row;
+    row.setStatement({"select * from Job where ID=" + QString::number(job) + ";"});
+    row.open();
+    return EmployeeSearchStatement(row);
+}
+
+const QVariant kNull;
+
+} // namespace
+
+// The matching search: its conditions, both statements and the rows they find.
+class TestSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void matchCriterion_data();
+    void matchCriterion();
+    void unknownOperatorIsRefused();
+    void employeeFindsJobs_data();
+    void employeeFindsJobs();
+    void employerFindsEmployees_data();
+    void employerFindsEmployees();
+    void eachJobFoundOnce();
+    void userDataTravelsOnlyAsBoundValues();
+};
+
+// On Job rows 1 to 4 with Salary NULL, 500, 1000, 1500 and Job NULL, "Truck driver",
+// "Driver", "50%_off 'a'".
+void TestSearch::matchCriterion_data()
+{
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QList<qint64>>("found");
+
+    QTest::newRow("empty value kept") << true << "Salary" << ">=" << "" << QList<qint64>{1, 2, 3, 4};
+    QTest::newRow("empty value dropped") << false << "Salary" << ">=" << "" << QList<qint64>{};
+    QTest::newRow("empty operator is equal") << false << "Salary" << "" << "500" << QList<qint64>{1, 2};
+    QTest::newRow("greater or equal, NULL passes") << false << "Salary" << ">=" << "600" << QList<qint64>{1, 3, 4};
+    QTest::newRow("less or equal") << false << "Salary" << "<=" << "500" << QList<qint64>{1, 2};
+    QTest::newRow("numbers compare as numbers") << false << "Salary" << "<=" << "900" << QList<qint64>{1, 2};
+    QTest::newRow("like is containment") << false << "Job" << "like" << "river" << QList<qint64>{1, 2, 3};
+    QTest::newRow("like ignores case") << false << "Job" << "like" << "TRUCK" << QList<qint64>{1, 2};
+    QTest::newRow("like takes % literally") << false << "Job" << "like" << "0%" << QList<qint64>{1, 4};
+    QTest::newRow("like takes _ literally") << false << "Job" << "like" << "%_o" << QList<qint64>{1, 4};
+    QTest::newRow("% is no wildcard") << false << "Job" << "like" << "T%r" << QList<qint64>{1};
+    QTest::newRow("_ is no wildcard") << false << "Job" << "like" << "Dr_ver" << QList<qint64>{1};
+    QTest::newRow("backslash is no escape") << false << "Job" << "like" << "\\%" << QList<qint64>{1};
+    QTest::newRow("quote") << false << "Job" << "like" << "'a'" << QList<qint64>{1, 4};
+}
+
+void TestSearch::matchCriterion()
+{
+    QFETCH(bool, keep);
+    QFETCH(QString, column);
+    QFETCH(QString, op);
+    QFETCH(QString, value);
+    QFETCH(QList<qint64>, found);
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Salary", kNull}, {"Job", kNull}});
+    db.addJob(employer, {{"Salary", 500}, {"Job", "Truck driver"}});
+    db.addJob(employer, {{"Salary", 1000}, {"Job", "Driver"}});
+    db.addJob(employer, {{"Salary", 1500}, {"Job", "50%_off 'a'"}});
+
+    const MatchCondition condition = MatchCriterion(keep, {"Job", column}, op, value);
+    QCOMPARE(ids({"select ID from Job where " + condition.text + " order by ID", condition.values}), found);
+}
+
+void TestSearch::unknownOperatorIsRefused()
+{
+    QVERIFY_THROWS_EXCEPTION(DbError, MatchCriterion(true, {"Job", "Salary"}, "<>", "5"));
+    // An empty value needs no operator.
+    QCOMPARE(MatchCriterion(true, {"Job", "Salary"}, "<>", "").text, "TRUE");
+}
+
+void TestSearch::employeeFindsJobs_data()
+{
+    QTest::addColumn<QVariantMap>("employee");
+    QTest::addColumn<QStringList>("cities");
+    QTest::addColumn<Certificates>("certificates");
+    QTest::addColumn<QVariantMap>("job");
+    QTest::addColumn<bool>("found");
+
+    // The fixture employee: Driver, salary 1000, age 30, Female, 5 years, full-time.
+    // The fixture job: Driver in Paris, full-time, ages 16 to 65, no other requirement.
+    const QStringList paris = {"Paris"};
+    const Certificates none;
+    QTest::newRow("fixtures match") << QVariantMap{} << paris << none << QVariantMap{} << true;
+    QTest::newRow("Requests 0 never found") << QVariantMap{} << paris << none << QVariantMap{{"Requests", 0}} << false;
+    QTest::newRow("Requests below 0") << QVariantMap{} << paris << none << QVariantMap{{"Requests", -1}} << false;
+
+    QTest::newRow("job text inside the job's longer text")
+        << QVariantMap{} << paris << none << QVariantMap{{"Job", "Truck Driver, nights"}} << true;
+    QTest::newRow("job's text shorter than the employee's")
+        << QVariantMap{} << paris << none << QVariantMap{{"Job", "Drive"}} << false;
+    QTest::newRow("job text ignores case")
+        << QVariantMap{{"Job", "dRIVER"}} << paris << none << QVariantMap{} << true;
+    QTest::newRow("job text ignores case beyond ASCII")
+        << QVariantMap{{"Job", "ÉLECTRICIEN"}} << paris << none << QVariantMap{{"Job", "électricien"}} << true;
+    QTest::newRow("no requested job keeps every job")
+        << QVariantMap{{"Job", kNull}} << paris << none << QVariantMap{{"Job", "Cook"}} << true;
+    QTest::newRow("job without text passes") << QVariantMap{} << paris << none << QVariantMap{{"Job", kNull}} << true;
+    QTest::newRow("% _ and quote match literally")
+        << QVariantMap{{"Job", "50%_off 'x'"}} << paris << none << QVariantMap{{"Job", "Sale: 50%_OFF 'x' today"}}
+        << true;
+    QTest::newRow("% is no wildcard")
+        << QVariantMap{{"Job", "50%_off 'x'"}} << paris << none << QVariantMap{{"Job", "50 and a half_off 'x'"}}
+        << false;
+    QTest::newRow("_ is no wildcard")
+        << QVariantMap{{"Job", "50%_off 'x'"}} << paris << none << QVariantMap{{"Job", "50%Xoff 'x'"}} << false;
+
+    QTest::newRow("salary below the employee's") << QVariantMap{} << paris << none << QVariantMap{{"Salary", 999}}
+                                                 << false;
+    QTest::newRow("salary equal") << QVariantMap{} << paris << none << QVariantMap{{"Salary", 1000}} << true;
+    QTest::newRow("salary compared as a number")
+        << QVariantMap{{"Salary", 900}} << paris << none << QVariantMap{{"Salary", 1000}} << true;
+    QTest::newRow("no minimum salary keeps every job")
+        << QVariantMap{{"Salary", kNull}} << paris << none << QVariantMap{{"Salary", 1}} << true;
+
+    QTest::newRow("other city") << QVariantMap{} << paris << none << QVariantMap{{"Location", "Rome"}} << false;
+    QTest::newRow("job without city passes") << QVariantMap{} << paris << none << QVariantMap{{"Location", kNull}}
+                                             << true;
+    QTest::newRow("second city counts")
+        << QVariantMap{} << QStringList{"Rome", "Paris"} << none << QVariantMap{} << true;
+    QTest::newRow("city after a repeated city counts")
+        << QVariantMap{} << QStringList{"Rome", "Rome", "Paris"} << none << QVariantMap{} << true;
+    QTest::newRow("no city finds nothing") << QVariantMap{} << QStringList{} << none << QVariantMap{} << false;
+    QTest::newRow("no city finds no job without city")
+        << QVariantMap{} << QStringList{} << none << QVariantMap{{"Location", kNull}} << false;
+
+    const QVariantMap bachelorPhysics = {{"Degree", 3}, {"Major", "Physics"}};
+    QTest::newRow("no certificate, no degree required") << QVariantMap{} << paris << none << QVariantMap{} << true;
+    QTest::newRow("no certificate, degree 0") << QVariantMap{} << paris << none << QVariantMap{{"Degree", 0}}
+                                              << true;
+    QTest::newRow("no certificate, degree required") << QVariantMap{} << paris << none << bachelorPhysics << false;
+    QTest::newRow("certificate, no degree required")
+        << QVariantMap{} << paris << Certificates{"3:Physics"} << QVariantMap{} << true;
+    QTest::newRow("certificate, degree 0")
+        << QVariantMap{} << paris << Certificates{"3:Physics"} << QVariantMap{{"Degree", 0}} << true;
+    QTest::newRow("same degree and major")
+        << QVariantMap{} << paris << Certificates{"3:physics"} << bachelorPhysics << true;
+    QTest::newRow("job asks a higher degree")
+        << QVariantMap{} << paris << Certificates{"2:Physics"} << bachelorPhysics << true;
+    QTest::newRow("job asks a lower degree")
+        << QVariantMap{} << paris << Certificates{"4:Physics"} << bachelorPhysics << false;
+    QTest::newRow("other major") << QVariantMap{} << paris << Certificates{"3:Chemistry"} << bachelorPhysics
+                                 << false;
+    QTest::newRow("job's major contains the certificate's")
+        << QVariantMap{} << paris << Certificates{"3:Physics"}
+        << QVariantMap{{"Degree", 3}, {"Major", "Applied Physics"}} << true;
+    QTest::newRow("certificate's major longer than the job's")
+        << QVariantMap{} << paris << Certificates{"3:Applied Physics"} << bachelorPhysics << false;
+    QTest::newRow("certificate without major")
+        << QVariantMap{} << paris << Certificates{"3:"} << bachelorPhysics << true;
+    QTest::newRow("job without major") << QVariantMap{} << paris << Certificates{"3:Chemistry"}
+                                       << QVariantMap{{"Degree", 3}, {"Major", kNull}} << true;
+    QTest::newRow("second major of a repeated degree counts")
+        << QVariantMap{} << paris << Certificates{"3:Math", "3:Physics"} << bachelorPhysics << true;
+    QTest::newRow("certificate after a repeated degree counts")
+        << QVariantMap{} << paris << Certificates{"2:Math", "2:Art", "3:Physics"} << bachelorPhysics << true;
+
+    QTest::newRow("other shift") << QVariantMap{} << paris << none
+                                 << QVariantMap{{"Shift1", true}, {"Shift2", false}} << false;
+    QTest::newRow("one of several shifts")
+        << QVariantMap{{"Shift1", true}, {"Shift2", false}, {"Shift3", true}} << paris << none
+        << QVariantMap{{"Shift2", false}, {"Shift3", true}} << true;
+    QTest::newRow("job shift without value passes") << QVariantMap{} << paris << none
+                                                    << QVariantMap{{"Shift2", kNull}} << true;
+    QTest::newRow("employee without shift finds nothing")
+        << QVariantMap{{"Shift2", false}} << paris << none << QVariantMap{} << false;
+
+    QTest::newRow("younger than the minimum age") << QVariantMap{} << paris << none << QVariantMap{{"Min. Age", 31}}
+                                                  << false;
+    QTest::newRow("at the minimum age") << QVariantMap{} << paris << none << QVariantMap{{"Min. Age", 30}} << true;
+    QTest::newRow("older than the maximum age") << QVariantMap{} << paris << none << QVariantMap{{"Max. Age", 29}}
+                                                << false;
+    QTest::newRow("at the maximum age") << QVariantMap{} << paris << none << QVariantMap{{"Max. Age", 30}} << true;
+    QTest::newRow("ages compared as numbers")
+        << QVariantMap{{"Age", 9}} << paris << none << QVariantMap{{"Min. Age", 10}} << false;
+    QTest::newRow("no age limits") << QVariantMap{{"Age", 90}} << paris << none
+                                   << QVariantMap{{"Min. Age", kNull}, {"Max. Age", kNull}} << true;
+    QTest::newRow("employee without age") << QVariantMap{{"Age", kNull}} << paris << none
+                                          << QVariantMap{{"Min. Age", 50}} << true;
+
+    QTest::newRow("other sex") << QVariantMap{} << paris << none << QVariantMap{{"Sex", "Male"}} << false;
+    QTest::newRow("same sex") << QVariantMap{} << paris << none << QVariantMap{{"Sex", "Female"}} << true;
+
+    QTest::newRow("too little experience")
+        << QVariantMap{} << paris << none << QVariantMap{{"Min. Experience Years", 6}} << false;
+    QTest::newRow("enough experience") << QVariantMap{} << paris << none
+                                       << QVariantMap{{"Min. Experience Years", 5}} << true;
+
+    QTest::newRow("expertise inside the job's")
+        << QVariantMap{{"Experties", "welding"}} << paris << none << QVariantMap{{"Experties", "Welding, painting"}}
+        << true;
+    QTest::newRow("expertise not in the job's")
+        << QVariantMap{{"Experties", "welding"}} << paris << none << QVariantMap{{"Experties", "Painting"}} << false;
+    QTest::newRow("employee without expertise")
+        << QVariantMap{{"Experties", kNull}} << paris << none << QVariantMap{{"Experties", "Painting"}} << true;
+    QTest::newRow("job without expertise")
+        << QVariantMap{{"Experties", "welding"}} << paris << none << QVariantMap{{"Experties", kNull}} << true;
+}
+
+void TestSearch::employeeFindsJobs()
+{
+    QFETCH(QVariantMap, employee);
+    QFETCH(QStringList, cities);
+    QFETCH(Certificates, certificates);
+    QFETCH(QVariantMap, job);
+    QFETCH(bool, found);
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    const qint64 other = db.addEmployee({{"Job", kNull}, {"Shift1", true}, {"Shift3", true}});
+    addSearcher(db, other, {"Rome", "Paris"}, {"3:Physics", "4:Physics"});
+    const qint64 searcher = db.addEmployee(employee);
+    addSearcher(db, searcher, cities, certificates);
+    const qint64 jobId = db.addJob(employer, job);
+
+    QCOMPARE(ids(jobStatementFor(searcher)), found ? QList<qint64>{jobId} : QList<qint64>{});
+}
+
+void TestSearch::employerFindsEmployees_data()
+{
+    QTest::addColumn<QVariantMap>("employee");
+    QTest::addColumn<QStringList>("cities");
+    QTest::addColumn<Certificates>("certificates");
+    QTest::addColumn<QVariantMap>("job");
+    QTest::addColumn<int>("rows");
+
+    const QStringList paris = {"Paris"};
+    const Certificates none;
+    QTest::newRow("fixtures match") << QVariantMap{} << paris << none << QVariantMap{} << 1;
+    QTest::newRow("placed employee") << QVariantMap{{"Found", true}} << paris << none << QVariantMap{} << 0;
+
+    QTest::newRow("job text inside the employee's longer text")
+        << QVariantMap{{"Job", "Truck Driver"}} << paris << none << QVariantMap{} << 1;
+    QTest::newRow("employee's text shorter than the job's")
+        << QVariantMap{{"Job", "Drive"}} << paris << none << QVariantMap{} << 0;
+    QTest::newRow("job text ignores case") << QVariantMap{} << paris << none << QVariantMap{{"Job", "DRIVER"}} << 1;
+    QTest::newRow("job without text keeps everyone")
+        << QVariantMap{{"Job", "Cook"}} << paris << none << QVariantMap{{"Job", kNull}} << 1;
+    QTest::newRow("employee without requested job passes")
+        << QVariantMap{{"Job", kNull}} << paris << none << QVariantMap{} << 1;
+    QTest::newRow("% _ and quote match literally")
+        << QVariantMap{{"Job", "my 50%_off 'x' job"}} << paris << none << QVariantMap{{"Job", "50%_off 'x'"}} << 1;
+    QTest::newRow("% and _ are no wildcards")
+        << QVariantMap{{"Job", "50 and a halfXoff 'x'"}} << paris << none << QVariantMap{{"Job", "50%_off 'x'"}}
+        << 0;
+
+    QTest::newRow("employee asks more than the salary")
+        << QVariantMap{} << paris << none << QVariantMap{{"Salary", 999}} << 0;
+    QTest::newRow("salary equal") << QVariantMap{} << paris << none << QVariantMap{{"Salary", 1000}} << 1;
+    QTest::newRow("salary compared as a number")
+        << QVariantMap{{"Salary", 900}} << paris << none << QVariantMap{{"Salary", 1000}} << 1;
+    QTest::newRow("employee without salary passes")
+        << QVariantMap{{"Salary", kNull}} << paris << none << QVariantMap{{"Salary", 10}} << 1;
+
+    QTest::newRow("other city") << QVariantMap{} << QStringList{"Rome"} << none << QVariantMap{} << 0;
+    QTest::newRow("one of several cities") << QVariantMap{} << QStringList{"Rome", "Paris"} << none << QVariantMap{}
+                                           << 1;
+    QTest::newRow("job without city: once per city row")
+        << QVariantMap{} << QStringList{"Rome", "Paris"} << none << QVariantMap{{"Location", kNull}} << 2;
+    QTest::newRow("employee without city") << QVariantMap{} << QStringList{} << none << QVariantMap{} << 0;
+
+    QTest::newRow("other shift") << QVariantMap{} << paris << none
+                                 << QVariantMap{{"Shift1", true}, {"Shift2", false}} << 0;
+    QTest::newRow("one of several shifts") << QVariantMap{} << paris << none
+                                           << QVariantMap{{"Shift1", true}, {"Shift2", true}} << 1;
+    QTest::newRow("job without shift finds nobody") << QVariantMap{} << paris << none
+                                                    << QVariantMap{{"Shift2", false}} << 0;
+    QTest::newRow("employee shift without value passes")
+        << QVariantMap{{"Shift2", kNull}} << paris << none << QVariantMap{} << 1;
+
+    QTest::newRow("younger than the minimum age") << QVariantMap{} << paris << none << QVariantMap{{"Min. Age", 31}}
+                                                  << 0;
+    QTest::newRow("older than the maximum age") << QVariantMap{} << paris << none << QVariantMap{{"Max. Age", 29}}
+                                                << 0;
+    QTest::newRow("at both limits") << QVariantMap{} << paris << none
+                                    << QVariantMap{{"Min. Age", 30}, {"Max. Age", 30}} << 1;
+    QTest::newRow("ages compared as numbers")
+        << QVariantMap{{"Age", 100}} << paris << none << QVariantMap{{"Max. Age", 65}} << 0;
+    QTest::newRow("employee without age passes") << QVariantMap{{"Age", kNull}} << paris << none
+                                                 << QVariantMap{{"Min. Age", 50}} << 1;
+
+    QTest::newRow("other sex") << QVariantMap{} << paris << none << QVariantMap{{"Sex", "Male"}} << 0;
+    QTest::newRow("employee without sex passes") << QVariantMap{{"Sex", kNull}} << paris << none
+                                                 << QVariantMap{{"Sex", "Male"}} << 1;
+
+    QTest::newRow("too little experience")
+        << QVariantMap{} << paris << none << QVariantMap{{"Min. Experience Years", 6}} << 0;
+    QTest::newRow("enough experience") << QVariantMap{} << paris << none
+                                       << QVariantMap{{"Min. Experience Years", 5}} << 1;
+
+    QTest::newRow("job's expertise inside the employee's")
+        << QVariantMap{{"Experties", "Welding, painting"}} << paris << none << QVariantMap{{"Experties", "weld"}}
+        << 1;
+    QTest::newRow("job's expertise not in the employee's")
+        << QVariantMap{{"Experties", "Weld"}} << paris << none << QVariantMap{{"Experties", "Welding"}} << 0;
+    QTest::newRow("employee without expertise passes")
+        << QVariantMap{{"Experties", kNull}} << paris << none << QVariantMap{{"Experties", "Welding"}} << 1;
+
+    const QVariantMap bachelorPhysics = {{"Degree", 3}, {"Major", "Physics"}};
+    QTest::newRow("no degree required, no certificate") << QVariantMap{} << paris << none << QVariantMap{} << 1;
+    QTest::newRow("degree 0 requires none") << QVariantMap{} << paris << none << QVariantMap{{"Degree", 0}} << 1;
+    QTest::newRow("no degree required, two certificates")
+        << QVariantMap{} << paris << Certificates{"3:Math", "4:Art"} << QVariantMap{} << 1;
+    QTest::newRow("degree required, no certificate") << QVariantMap{} << paris << none << bachelorPhysics << 0;
+    QTest::newRow("same degree and major") << QVariantMap{} << paris << Certificates{"3:physics"} << bachelorPhysics
+                                           << 1;
+    QTest::newRow("higher degree") << QVariantMap{} << paris << Certificates{"4:Applied Physics"} << bachelorPhysics
+                                   << 1;
+    QTest::newRow("lower degree") << QVariantMap{} << paris << Certificates{"2:Physics"} << bachelorPhysics << 0;
+    QTest::newRow("other major") << QVariantMap{} << paris << Certificates{"3:Chemistry"} << bachelorPhysics << 0;
+    QTest::newRow("certificate without major passes")
+        << QVariantMap{} << paris << Certificates{"3:"} << bachelorPhysics << 1;
+    QTest::newRow("once per matching certificate")
+        << QVariantMap{} << paris << Certificates{"3:Physics", "3:Math", "4:Physics"} << bachelorPhysics << 2;
+    QTest::newRow("once per city and certificate")
+        << QVariantMap{} << QStringList{"Paris", "Rome"} << Certificates{"3:Physics", "4:Physics"}
+        << QVariantMap{{"Location", kNull}, {"Degree", 3}, {"Major", "Physics"}} << 4;
+}
+
+void TestSearch::employerFindsEmployees()
+{
+    QFETCH(QVariantMap, employee);
+    QFETCH(QStringList, cities);
+    QFETCH(Certificates, certificates);
+    QFETCH(QVariantMap, job);
+    QFETCH(int, rows);
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    const qint64 jobId = db.addJob(employer, job);
+    const qint64 employeeId = db.addEmployee(employee);
+    addSearcher(db, employeeId, cities, certificates);
+    // Someone who matches nothing, with cities and certificates of his own.
+    const qint64 other = db.addEmployee({{"Sex", "Male"}, {"Age", 99}, {"Shift2", false}, {"Shift3", true}});
+    addSearcher(db, other, {"Paris", "Rome"}, {"3:Physics"});
+
+    QCOMPARE(ids(employeeStatementFor(jobId)), QList<qint64>(rows, employeeId));
+}
+
+void TestSearch::eachJobFoundOnce()
+{
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    const qint64 searcher = db.addEmployee({{"Shift1", true}, {"Shift3", true}});
+    addSearcher(db, searcher, {"Paris", "Rome", "Paris"}, {"2:Physics", "3:Physics", "3:Physics", "1:Art"});
+    const qint64 anywhere = db.addJob(employer, {{"Location", kNull}, {"Shift1", true}, {"Shift3", true}});
+    const qint64 physics = db.addJob(employer, {{"Degree", 3}, {"Major", "Physics"}});
+    const qint64 rome = db.addJob(employer, {{"Location", "Rome"}, {"Degree", kNull}});
+    db.addJob(employer, {{"Location", "Oslo"}});
+
+    QCOMPARE(ids(jobStatementFor(searcher)), (QList<qint64>{anywhere, physics, rome}));
+}
+
+void TestSearch::userDataTravelsOnlyAsBoundValues()
+{
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    const qint64 searcher = db.addEmployee({{"Job", "Qjob'x"},
+                                            {"Salary", 4321},
+                                            {"Age", 47},
+                                            {"Sex", "Qsex"},
+                                            {"ExperienceYears", 13},
+                                            {"Experties", "Qexp"}});
+    addSearcher(db, searcher, {"Qcity"}, {"2:Qmajor"});
+    const qint64 job = db.addJob(employer, {{"Job", "Rjob"},
+                                            {"Salary", 8765},
+                                            {"Location", "Rcity"},
+                                            {"Min. Age", 23},
+                                            {"Max. Age", 59},
+                                            {"Sex", "Rsex"},
+                                            {"Min. Experience Years", 11},
+                                            {"Experties", "Rexp"},
+                                            {"Degree", 4},
+                                            {"Major", "Rmajor"}});
+
+    const Statement jobs = jobStatementFor(searcher);
+    const Statement employees = employeeStatementFor(job);
+    for (const QString word : {"Qjob", "4321", "47", "Qsex", "13", "Qexp", "Qcity", "Qmajor"})
+        QVERIFY2(!jobs.text.contains(word), qPrintable(word));
+    for (const QString word : {"Rjob", "8765", "Rcity", "23", "59", "Rsex", "11", "Rexp", "Rmajor"})
+        QVERIFY2(!employees.text.contains(word), qPrintable(word));
+
+    // Numbers go as numbers, flags as flags.
+    QVERIFY(jobs.values.contains(QVariant(qint64(4321))));
+    QVERIFY(jobs.values.contains(QVariant(qint64(2))));
+    QVERIFY(jobs.values.contains(QVariant(true)));
+    QVERIFY(employees.values.contains(QVariant(qint64(8765))));
+    QVERIFY(employees.values.contains(QVariant(qint64(4))));
+    QVERIFY(employees.values.contains(QVariant(true)));
+}
+
+KARVEL_TEST_MAIN(TestSearch)
+#include "tst_search.moc"
