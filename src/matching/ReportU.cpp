@@ -19,8 +19,7 @@
 #include <QScopeGuard>
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 const QString kNextCaption = QStringLiteral("Delete this,  Next >>");
 const QString kCloseCaption = QStringLiteral("Close");

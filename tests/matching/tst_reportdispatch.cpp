@@ -17,8 +17,7 @@
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
-namespace
-{
+namespace {
 
 const QString kOperatorBox = "Reports has been sent to both employer and employee";
 const QString kRequestBox =

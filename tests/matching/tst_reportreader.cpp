@@ -14,8 +14,7 @@
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
-namespace
-{
+namespace {
 
 const QString kNext = "Delete this,  Next >>";
 
@@ -113,90 +112,50 @@ void TestReportReader::eachReaderSeesItsText_data()
 {
     QTest::addColumn<QString>("reader");
     QTest::addColumn<QString>("from");
-    QTest::addColumn<QString>("forRole");
     QTest::addColumn<bool>("accept");
     QTest::addColumn<QString>("fromName");
     QTest::addColumn<QString>("toName");
-    QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("unlocked");
+    QTest::addColumn<QString>("text");
+    const auto add = [](const char* tag, const QString& reader, const QString& from, bool accept,
+                        const QString& fromName, const QString& toName, bool unlocked, const QString& text) {
+        QTest::newRow(tag) << reader << from << accept << fromName << toName << unlocked << text;
+    };
 
-    QTest::newRow("O1 operator, job seeker's request")
-        << "SysAdmin"
-        << "Employee"
-        << "SysAdmin" << false << "Ann Lee"
-        << "Acme Ltd"
-        << "Ann Lee has accepted job Driver from Acme Ltd. You can accept it, that will remove the employee "
-           "and "
-           "one job from the system, or reject it."
-        << false;
-    QTest::newRow("O2 operator, employer's request")
-        << "SysAdmin"
-        << "Employer"
-        << "SysAdmin" << false << "Acme Ltd"
-        << "Ann Lee"
-        << "Acme Ltd has accepted Ann Lee for job Driver. You can accept it, that will remove the employee "
-           "and one "
-           "job from the system, or reject it."
-        << false;
-    QTest::newRow("U job seeker, employer's notice")
-        << "Employee"
-        << "Employer"
-        << "Employee" << false << "Acme Ltd"
-        << "Ann Lee"
-        << "Acme Ltd has accepted you for job Driver. You should wait for the System Operator to accept too."
-        << false;
-    QTest::newRow("U employer, job seeker's notice")
-        << "Employer"
-        << "Employee"
-        << "Employer" << false << "Ann Lee"
-        << "Acme Ltd"
-        << "Ann Lee has accepted you for job Driver. You should wait for the System Operator to accept too."
-        << false;
-    QTest::newRow("E1 job seeker, accepted")
-        << "Employee"
-        << "SysAdmin"
-        << "Employee" << true << "System Operator"
-        << "Ann Lee"
-        << "System Operator has accepted the job Driver of Acme Ltd for you. Please remember the contact "
-           "information of the employer that can be found from the Job Info button. Your account will be "
-           "removed "
-           "from system, and you cannot login with your current UserID anymore."
-        << true;
-    QTest::newRow("E2 job seeker, rejected")
-        << "Employee"
-        << "SysAdmin"
-        << "Employee" << false << "System Operator"
-        << "Ann Lee"
-        << "System Operator has rejected the job Driver of Acme Ltd for you." << false;
-    QTest::newRow("R1 employer, accepted")
-        << "Employer"
-        << "SysAdmin"
-        << "Employer" << true << "System Operator"
-        << "Acme Ltd"
-        << "System Operator has accepted Ann Lee for your job Driver. Please remember the contact "
-           "information of "
-           "the employee that can be found from the Employee Info button. One of your job requests will be "
-           "removed from the system, and if you have no more requests, your UserID will be removed too."
-        << true;
-    QTest::newRow("R2 employer, rejected")
-        << "Employer"
-        << "SysAdmin"
-        << "Employer" << false << "System Operator"
-        << "Acme Ltd"
-        << "System Operator has rejected the request of Ann Lee for your job Driver." << false;
+    add("O1 operator, job seeker's request", "SysAdmin", "Employee", false, "Ann Lee", "Acme Ltd", false,
+        "Ann Lee has accepted job Driver from Acme Ltd. You can accept it, that will remove the employee and "
+        "one job from the system, or reject it.");
+    add("O2 operator, employer's request", "SysAdmin", "Employer", false, "Acme Ltd", "Ann Lee", false,
+        "Acme Ltd has accepted Ann Lee for job Driver. You can accept it, that will remove the employee and "
+        "one job from the system, or reject it.");
+    add("U job seeker, employer's notice", "Employee", "Employer", false, "Acme Ltd", "Ann Lee", false,
+        "Acme Ltd has accepted you for job Driver. You should wait for the System Operator to accept too.");
+    add("U employer, job seeker's notice", "Employer", "Employee", false, "Ann Lee", "Acme Ltd", false,
+        "Ann Lee has accepted you for job Driver. You should wait for the System Operator to accept too.");
+    add("E1 job seeker, accepted", "Employee", "SysAdmin", true, "System Operator", "Ann Lee", true,
+        "System Operator has accepted the job Driver of Acme Ltd for you. Please remember the contact "
+        "information of the employer that can be found from the Job Info button. Your account will be "
+        "removed from system, and you cannot login with your current UserID anymore.");
+    add("E2 job seeker, rejected", "Employee", "SysAdmin", false, "System Operator", "Ann Lee", false,
+        "System Operator has rejected the job Driver of Acme Ltd for you.");
+    add("R1 employer, accepted", "Employer", "SysAdmin", true, "System Operator", "Acme Ltd", true,
+        "System Operator has accepted Ann Lee for your job Driver. Please remember the contact information "
+        "of the employee that can be found from the Employee Info button. One of your job requests will be "
+        "removed from the system, and if you have no more requests, your UserID will be removed too.");
+    add("R2 employer, rejected", "Employer", "SysAdmin", false, "System Operator", "Acme Ltd", false,
+        "System Operator has rejected the request of Ann Lee for your job Driver.");
 }
 
 void TestReportReader::eachReaderSeesItsText()
 {
     QFETCH(QString, reader);
     QFETCH(QString, from);
-    QFETCH(QString, forRole);
     QFETCH(bool, accept);
     TestDatabase db;
     Forms forms;
     UiScript ui;
     const Parties p(db);
-    db.addReport(p.ann, p.acme, p.job, from, forRole, accept, "15-12-26");
+    db.addReport(p.ann, p.acme, p.job, from, reader, accept, "15-12-26");
     p.signIn(reader);
     Global().ListCaption = "left over";
     const bool isOperator = reader == "SysAdmin";

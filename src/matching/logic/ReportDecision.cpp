@@ -2,8 +2,7 @@
 
 #include "database/Query.h"
 
-namespace
-{
+namespace {
 
 void run(Query& query, const QString& statement, int id)
 {

@@ -3,8 +3,7 @@
 #include "database/Query.h"
 #include "database/SqlValues.h"
 
-namespace
-{
+namespace {
 
 // The locale's short date format with each run of separator text between two
 // fields replaced by "-"; quoted literal text counts as separator.

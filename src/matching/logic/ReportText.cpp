@@ -20,8 +20,7 @@ void nameReportParties(ShownReport& report, const QString& readerRole, const QSt
     }
 }
 
-namespace
-{
+namespace {
 
 const QString kDecideTail = QStringLiteral(
     "You can accept it, that will remove the employee and one job from the system, or reject it.");
