@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 void layOutHome(QWidget* window, QPlainTextEdit* helpText, const QList<QPushButton*>& commands,
                 QPushButton* returnButton)
