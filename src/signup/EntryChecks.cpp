@@ -1,0 +1,41 @@
+#include "EntryChecks.h"
+
+#include "ui/Dialogs.h"
+
+#include <QList>
+
+namespace EntryChecks {
+
+void require(bool condition, const QString& message)
+{
+    if (!condition)
+        throw Failed{message};
+}
+
+int integer(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    require(ok, QStringLiteral("Invalid value for integer fields"));
+    return value;
+}
+
+void requirePassword(const QString& password, const QString& retyped)
+{
+    // Counted in characters as the user sees them, not in UTF-16 units.
+    require(password.toUcs4().size() >= 5, QStringLiteral("Passwords should be at least 5 characters"));
+    require(password == retyped, QStringLiteral("Passwords mismatch"));
+}
+
+bool pass(const std::function<void()>& checks)
+{
+    try {
+        checks();
+        return true;
+    } catch (const Failed& failure) {
+        Dialogs::error(failure.message);
+        return false;
+    }
+}
+
+} // namespace EntryChecks

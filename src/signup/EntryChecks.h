@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// The entry checks of the sign-up windows. They run in a fixed order; the first that
+// fails shows its error box and ends the command before anything is written.
+namespace EntryChecks {
+
+// A failed check, carrying the text of its error box.
+struct Failed {
+    QString message;
+};
+
+// Fails with `message` unless `condition` holds.
+void require(bool condition, const QString& message);
+
+// The text as a whole number (32-bit, decimal). Any other text, the empty one
+// included, fails with "Invalid value for integer fields".
+int integer(const QString& text);
+
+// The password is at least 5 characters long, then equals its retyped copy.
+void requirePassword(const QString& password, const QString& retyped);
+
+// Runs `checks`; when one fails, shows its error box and returns false.
+bool pass(const std::function<void()>& checks);
+
+} // namespace EntryChecks

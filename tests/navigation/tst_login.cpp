@@ -1,0 +1,347 @@
+#include "database/Query.h"
+#include "matching/UserHomeU.h"
+#include "navigation/Forms.h"
+#include "navigation/Global.h"
+#include "navigation/LoginU.h"
+#include "navigation/Main.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using TestSupport::TestDatabase;
+using TestSupport::UiScript;
+
+namespace {
+
+void enterAs(const QString& kind)
+{
+    Global().UserKind = kind;
+    Global().IsEmployeeSide = kind == Role::Employee;
+}
+
+void type(Window& dialog, const QString& uid, const QString& pass)
+{
+    dialog.findChild<QLineEdit*>("UID")->setText(uid);
+    dialog.findChild<QLineEdit*>("Pass")->setText(pass);
+}
+
+// Shows the dialog, types the entries and presses OK; anything still open is cancelled.
+int login(TLoginDlg& dialog, UiScript& ui, const QString& uid, const QString& pass)
+{
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        type(w, uid, pass);
+        dialog.OKBtnClick();
+        if (!w.isClosed())
+            dialog.CancelBtnClick();
+    });
+    return dialog.showModal();
+}
+
+} // namespace
+
+// The login dialog of job seekers and employers.
+class TestLogin : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void showingResetsTheDialog_data();
+    void showingResetsTheDialog();
+    void signsIn_data();
+    void signsIn();
+    void refused_data();
+    void refused();
+    void userIdThatIsNoNumber_data();
+    void userIdThatIsNoNumber();
+    void closesWithItsResults_data();
+    void closesWithItsResults();
+    void readsOnlyAccountTables();
+    void throughTheMainWindow();
+    void screenshot();
+};
+
+void TestLogin::showingResetsTheDialog_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Employees") << "Employee" << "Employees Login";
+    QTest::newRow("Employers") << "Employer" << "Employers Login";
+}
+
+void TestLogin::showingResetsTheDialog()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, caption);
+    TestDatabase db;
+    TLoginDlg dialog;
+    QCOMPARE(dialog.windowTitle(), "Login");
+    QCOMPARE(dialog.findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n'), TLoginDlg::helpText());
+    QCOMPARE(TLoginDlg::helpText().size(), 7);
+    QCOMPARE(TLoginDlg::helpText()[6], "then choose  'OK'.");
+    QCOMPARE(dialog.findChild<QLineEdit*>("Pass")->echoMode(), QLineEdit::Password);
+    QVERIFY(dialog.findChild<QPushButton*>("OKBtn")->isDefault());
+
+    enterAs(kind);
+    UiScript ui;
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        QCOMPARE(w.windowTitle(), caption);
+        QVERIFY(w.findChild<QLineEdit*>("UID")->text().isEmpty());
+        QVERIFY(w.findChild<QLineEdit*>("Pass")->text().isEmpty());
+        QCOMPARE(w.focusWidget(), w.findChild<QLineEdit*>("UID"));
+        type(w, "12", "typed");
+        dialog.OKBtnClick(); // no such account: the entries stay
+        QCOMPARE(w.findChild<QLineEdit*>("UID")->text(), "12");
+        QCOMPARE(w.findChild<QLineEdit*>("Pass")->text(), "typed");
+        dialog.CancelBtnClick();
+    });
+    QCOMPARE(dialog.showModal(), -1);
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        QVERIFY(w.findChild<QLineEdit*>("UID")->text().isEmpty()); // the next showing empties them
+        QVERIFY(w.findChild<QLineEdit*>("Pass")->text().isEmpty());
+        dialog.CancelBtnClick();
+    });
+    dialog.showModal();
+    QVERIFY(ui.problems.isEmpty());
+}
+
+void TestLogin::signsIn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QVariant>("found");
+    QTest::addColumn<QList<int>>("jobRequests");
+    QTest::addColumn<bool>("expired");
+
+    const QVariant none;
+    QTest::newRow("job seeker") << "Employee" << QVariant(false) << QList<int>{} << false;
+    QTest::newRow("job seeker, Found NULL") << "Employee" << QVariant(QMetaType::fromType<bool>()) << QList<int>{}
+                                            << false;
+    QTest::newRow("placed job seeker") << "Employee" << QVariant(true) << QList<int>{} << true;
+    QTest::newRow("employer with an open job") << "Employer" << none << QList<int>{0, 2} << false;
+    QTest::newRow("employer, every job filled") << "Employer" << none << QList<int>{0, -1} << true;
+    QTest::newRow("employer without jobs") << "Employer" << none << QList<int>{} << true;
+}
+
+void TestLogin::signsIn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QVariant, found);
+    QFETCH(QList<int>, jobRequests);
+    QFETCH(bool, expired);
+    TestDatabase db;
+    db.addEmployee({{"First Name", "Bob"}}, "other1");
+    db.addEmployer({{"Title", "Other Ltd"}}, "other1");
+    qint64 id = 0;
+    if (kind == Role::Employee) {
+        id = db.addEmployee({{"First Name", "Ann"}, {"Found", found}}, "pa55word");
+    } else {
+        id = db.addEmployer({{"Title", "Acme"}}, "pa55word");
+        for (int requests : jobRequests)
+            db.addJob(id, {{"Requests", requests}});
+        db.addJob(1, {{"Requests", 5}}); // another employer's open job does not count
+    }
+    Global().AccountExpired = !expired;
+    enterAs(kind);
+    TLoginDlg dialog;
+    UiScript ui;
+
+    QCOMPARE(login(dialog, ui, QString::number(id), "pa55word"), 1);
+
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(Global().UserID, int(id));
+    QCOMPARE(Global().UserName, kind == Role::Employee ? "Ann" : "Acme");
+    QCOMPARE(Global().AccountExpired, expired);
+    QVERIFY(!dialog.findChild<Query*>("Query")->isOpen());
+    QVERIFY(dialog.findChild<QLineEdit*>("Pass")->text().isEmpty()); // the password is not kept
+}
+
+void TestLogin::refused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QString>("pass");
+
+    QTest::newRow("ID 0") << "Employee" << "0" << "";
+    QTest::newRow("unknown ID") << "Employer" << "99" << "pa55word";
+    QTest::newRow("empty password") << "Employee" << "1" << "";
+    QTest::newRow("wrong password") << "Employer" << "1" << "pa55wore";
+    QTest::newRow("password in other case") << "Employee" << "1" << "PA55WORD";
+    QTest::newRow("ID of the other table") << "Employer" << "2" << "pa55word";
+    QTest::newRow("expired account, typed out") << "Employee" << "3" << "out";
+    QTest::newRow("expired employer, typed out") << "Employer" << "3" << "out";
+}
+
+void TestLogin::refused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, uid);
+    QFETCH(QString, pass);
+    TestDatabase db;
+    db.addEmployee({}, "pa55word");
+    db.addEmployee({}, "pa55word");
+    db.addEmployee({{"Password", "out"}});
+    db.addEmployer({}, "pa55word");
+    db.addEmployer({{"Password", "out"}});
+    db.addEmployer({{"Password", "out"}});
+    enterAs(kind);
+    Global().UserID = 42;
+    Global().UserName = "Before";
+    Global().AccountExpired = true;
+    TLoginDlg dialog;
+    UiScript ui;
+    bool stayedOpen = false;
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        type(w, uid, pass);
+        dialog.OKBtnClick();
+        stayedOpen = !w.isClosed();
+        dialog.CancelBtnClick();
+    });
+
+    QCOMPARE(dialog.showModal(), -1);
+
+    QVERIFY(stayedOpen);
+    QCOMPARE(ui.texts(), QStringList{"Invalid User ID or Password"});
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QCOMPARE(Global().UserID, 42);
+    QCOMPARE(Global().UserName, "Before");
+    QVERIFY(Global().AccountExpired);
+    QVERIFY(!dialog.findChild<Query*>("Query")->isOpen());
+}
+
+void TestLogin::userIdThatIsNoNumber_data()
+{
+    QTest::addColumn<QString>("uid");
+    QTest::newRow("letters") << "abc";
+    QTest::newRow("empty") << "";
+    QTest::newRow("number and letters") << "12x";
+    QTest::newRow("fraction") << "1.5";
+    QTest::newRow("beyond 32 bits") << "2147483648";
+}
+
+void TestLogin::userIdThatIsNoNumber()
+{
+    QFETCH(QString, uid);
+    TestDatabase db;
+    db.addEmployee({}, "pa55word");
+    enterAs(Role::Employee);
+    TLoginDlg dialog;
+    UiScript ui;
+    QCOMPARE(login(dialog, ui, uid, "pa55word"), -1);
+    QCOMPARE(ui.texts(), QStringList{"'" + uid + "' is not a valid integer value"});
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QCOMPARE(Global().UserID, 0);
+}
+
+void TestLogin::closesWithItsResults_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Sign Up Now!") << "Button1" << 2;
+    QTest::newRow("Cancel") << "CancelBtn" << -1;
+    QTest::newRow("Esc") << "Esc" << -1;
+    QTest::newRow("close box") << "close box" << -1;
+}
+
+void TestLogin::closesWithItsResults()
+{
+    QFETCH(QString, way);
+    QFETCH(int, result);
+    TestDatabase db;
+    const qint64 id = db.addEmployer({}, "pa55word");
+    db.addJob(id);
+    enterAs(Role::Employer);
+    TLoginDlg dialog;
+    UiScript ui;
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        type(w, QString::number(id), "pa55word"); // a valid entry changes nothing
+        if (way == "Esc")
+            QTest::keyClick(&w, Qt::Key_Escape);
+        else if (way == "close box")
+            w.close();
+        else
+            w.findChild<QPushButton*>(way)->click();
+    });
+    QCOMPARE(dialog.showModal(), result);
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(Global().UserID, 0);
+    QVERIFY(dialog.findChild<QLineEdit*>("Pass")->text().isEmpty());
+}
+
+void TestLogin::readsOnlyAccountTables()
+{
+    TestDatabase db;
+    db.addEmployee({}, "pa55word");
+    db.addReport(1, 1, 1, "Employee", "SysAdmin");
+    for (const QString kind : {"Report", "employee", "Employee;"}) {
+        Global().UserKind = kind;
+        Global().IsEmployeeSide = true;
+        TLoginDlg dialog;
+        UiScript ui;
+        QCOMPARE(login(dialog, ui, "1", "pa55word"), -1);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+        QVERIFY2(ui.messages[0].text.contains(kind), qPrintable(ui.messages[0].text));
+        QCOMPARE(Global().UserID, 0);
+    }
+}
+
+void TestLogin::throughTheMainWindow()
+{
+    TestDatabase db;
+    const qint64 employee = db.addEmployee({{"First Name", "Ann"}}, "pa55word");
+    Forms forms;
+    TMainForm& main = forms.MainForm();
+    main.show();
+    UiScript ui;
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        QCOMPARE(w.windowTitle(), "Employees Login");
+        type(w, QString::number(employee), "wrong");
+        forms.LoginDlg().OKBtnClick();
+        QVERIFY(!w.isClosed()); // no limit on attempts
+        type(w, QString::number(employee), "pa55word");
+        QTest::keyClick(w.findChild<QLineEdit*>("Pass"), Qt::Key_Return); // Enter presses OK
+    });
+    bool mainHidden = false;
+    ui.onModal("TUserHome", [&](Window& w) {
+        mainHidden = !main.isVisible();
+        QCOMPARE(Global().UserID, int(employee));
+        QCOMPARE(Global().UserName, "Ann");
+        w.closeWith(2);
+    });
+    main.Button1Click();
+    QCOMPARE(ui.texts(), QStringList{"Invalid User ID or Password"});
+    QVERIFY(mainHidden);
+    QVERIFY(main.isVisible());
+
+    // Esc in the employers' login returns to the main window and opens nothing else.
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        QCOMPARE(w.windowTitle(), "Employers Login");
+        QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    main.Button2Click();
+    QCOMPARE(ui.shownWindows, QStringList({"TLoginDlg", "TUserHome", "TLoginDlg"}));
+    QVERIFY(ui.problems.isEmpty());
+    QVERIFY(main.isVisible());
+}
+
+void TestLogin::screenshot()
+{
+    TestDatabase db;
+    enterAs(Role::Employee);
+    TLoginDlg dialog;
+    UiScript ui;
+    ui.onModal("TLoginDlg", [&](Window& w) {
+        type(w, "1024", "secret");
+        TestSupport::saveScreenshot(w, "TLoginDlg");
+        dialog.CancelBtnClick();
+    });
+    dialog.showModal();
+}
+
+KARVEL_TEST_MAIN(TestLogin)
+#include "tst_login.moc"
