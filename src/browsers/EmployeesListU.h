@@ -2,7 +2,16 @@
 
 #include "ui/Window.h"
 
-// The employees browser.
+class FieldBinding;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class Query;
+class QueryGrid;
+
+// The employees browser: job seekers with their personal, contact and technical
+// data, cities and certificates, in the mode the browse context selects.
 class TEmployeesList : public Window
 {
     Q_OBJECT
@@ -14,4 +23,19 @@ public:
     void DataSource1DataChange();
     void AcceptButtonClick();
     void BitBtn1Click();
+
+private:
+    QGroupBox* personalGroup();
+    QGroupBox* technicalGroup();
+
+    Query* m_query;
+    Query* m_cityQuery;
+    Query* m_degreeQuery;
+    FieldBinding* m_fields;
+    QueryGrid* m_grid;
+    QPushButton* m_okButton;
+    QPushButton* m_acceptButton;
+    QGroupBox* m_contGroup;
+    QLineEdit* m_childNoBox = nullptr;
+    QLabel* m_childNoLabel = nullptr;
 };

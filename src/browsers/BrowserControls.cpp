@@ -1,0 +1,102 @@
+#include "BrowserControls.h"
+
+#include "database/Query.h"
+#include "ui/Controls.h"
+#include "ui/FieldBinding.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace BrowserControls {
+namespace {
+
+QByteArray labelName(const char* controlName)
+{
+    QByteArray name(controlName);
+    if (name.endsWith("Box"))
+        name.chop(3);
+    return name + "Label";
+}
+
+} // namespace
+
+Query* query(QObject* owner, const char* name, const QString& statement, Qt::CaseSensitivity filterCase)
+{
+    auto* q = new Query(owner);
+    q->setObjectName(QString::fromLatin1(name));
+    q->setFiltered(true);
+    q->setFilterIgnoresCase(filterCase == Qt::CaseInsensitive);
+    q->setStatement(Statement(statement));
+    return q;
+}
+
+QLineEdit* edit(QGridLayout* grid, int row, int column, FieldBinding& binding, const char* name,
+                const QString& label, const QString& field)
+{
+    QWidget* parent = grid->parentWidget();
+    QLineEdit* e = Controls::edit(parent, name, label);
+    e->setMinimumWidth(e->fontMetrics().averageCharWidth() * 12);
+    binding.bind(e, field);
+    grid->addWidget(Controls::label(parent, labelName(name).constData(), label, e), row, column);
+    grid->addWidget(e, row, column + 1);
+    return e;
+}
+
+QPlainTextEdit* memo(QGridLayout* grid, int row, int column, FieldBinding& binding, const char* name,
+                     const QString& label, const QString& field, int lines)
+{
+    QPlainTextEdit* m = Controls::memo(grid->parentWidget(), name, label);
+    binding.bind(m, field);
+    // The memo asks for `lines` lines and shares out any spare height by stretch.
+    m->setMinimumHeight(m->fontMetrics().lineSpacing() * lines + 2 * m->frameWidth() + 8);
+    m->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    labelledAbove(grid, row, column, m, name, label);
+    return m;
+}
+
+void labelledAbove(QGridLayout* grid, int row, int column, QWidget* control, const char* name,
+                   const QString& label)
+{
+    grid->addWidget(Controls::label(grid->parentWidget(), labelName(name).constData(), label, control), row,
+                    column);
+    grid->addWidget(control, row + 1, column);
+    grid->setRowStretch(row + 1, 1);
+}
+
+QWidget* shifts(QGridLayout* grid, int row, int column, FieldBinding& binding)
+{
+    auto* panel = new QWidget(grid->parentWidget());
+    panel->setObjectName("Panel2");
+    panel->setAccessibleName("Shifts");
+    auto* boxes = new QVBoxLayout(panel);
+    boxes->setContentsMargins(0, 0, 0, 0);
+    const QList<std::pair<const char*, QString>> shiftBoxes = {
+        {"ShiftBox1", "Part-Time"}, {"ShiftBox2", "Full-Time"}, {"ShiftBox3", "Night-Shift"}};
+    for (int i = 0; i < shiftBoxes.size(); ++i) {
+        QCheckBox* box = Controls::checkBox(panel, shiftBoxes[i].first, shiftBoxes[i].second);
+        binding.bind(box, "Shift" + QString::number(i + 1));
+        boxes->addWidget(box);
+    }
+    boxes->addStretch();
+    panel->setEnabled(false);
+    labelledAbove(grid, row, column, panel, "Panel2", "Shifts");
+    return panel;
+}
+
+QGroupBox* contactGroup(QWidget* parent, FieldBinding& binding, const QString& phoneField)
+{
+    QGroupBox* group = Controls::group(parent, "ContGroup", "Contact Information");
+    auto* grid = new QGridLayout(group);
+    memo(grid, 0, 0, binding, "AddressBox", "Address", "Address", 3);
+    memo(grid, 2, 0, binding, "PhoneNoBox", "Phone Number(s)", phoneField, 2);
+    grid->setRowStretch(1, 3);
+    grid->setRowStretch(3, 2);
+    return group;
+}
+
+} // namespace BrowserControls

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+class FieldBinding;
+class QObject;
+class QGridLayout;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QWidget;
+class Query;
+
+// The pieces both record browsers are built from: their filtered queries and the
+// read-only controls bound to a query's current row, each with its label.
+// Labels are named after their control: SexBox -> SexLabel, DBEdit3 -> DBEdit3Label.
+namespace BrowserControls {
+
+// A query of `owner` with filtering on; the statement is set, no row is read.
+Query* query(QObject* owner, const char* name, const QString& statement, Qt::CaseSensitivity filterCase);
+
+// An edit bound to `field`, at (row, column) of `grid` with its label in the cell before.
+QLineEdit* edit(QGridLayout* grid, int row, int column, FieldBinding& binding, const char* name,
+                const QString& label, const QString& field);
+
+// A memo bound to `field` showing about `lines` lines, with its label above: it takes
+// rows `row` and `row` + 1 of `grid`.
+QPlainTextEdit* memo(QGridLayout* grid, int row, int column, FieldBinding& binding, const char* name,
+                     const QString& label, const QString& field, int lines);
+
+// `control` with its label above, in rows `row` and `row` + 1 of `grid`.
+void labelledAbove(QGridLayout* grid, int row, int column, QWidget* control, const char* name,
+                   const QString& label);
+
+// The disabled panel `Panel2` with the shift boxes bound to Shift1, Shift2 and Shift3,
+// with its label "Shifts" above it (rows `row` and `row` + 1).
+QWidget* shifts(QGridLayout* grid, int row, int column, FieldBinding& binding);
+
+// The group `ContGroup` "Contact Information": the memos `AddressBox` (bound to
+// Address) and `PhoneNoBox` (bound to `phoneField`).
+QGroupBox* contactGroup(QWidget* parent, FieldBinding& binding, const QString& phoneField);
+
+} // namespace BrowserControls

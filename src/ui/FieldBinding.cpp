@@ -1,0 +1,94 @@
+#include "FieldBinding.h"
+
+#include "database/DbError.h"
+#include "database/Query.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+FieldBinding::FieldBinding(Query& query, QObject* parent) : QObject(parent), m_query(query)
+{
+    connect(&m_query, &Query::rowsReset, this, &FieldBinding::resolveColumns);
+    connect(&m_query, &Query::changed, this, &FieldBinding::refresh);
+}
+
+void FieldBinding::bind(QLineEdit* edit, const QString& field)
+{
+    edit->setReadOnly(true);
+    add(edit, field);
+}
+
+void FieldBinding::bind(QPlainTextEdit* memo, const QString& field)
+{
+    memo->setReadOnly(true);
+    add(memo, field);
+}
+
+void FieldBinding::bind(QCheckBox* box, const QString& field)
+{
+    add(box, field);
+    // The row cannot be edited: a click leaves the box showing the stored flag.
+    connect(box, &QCheckBox::clicked, this,
+            [this, box, index = m_bindings.size() - 1] { box->setChecked(flag(m_bindings[index])); });
+}
+
+void FieldBinding::add(QWidget* control, const QString& field)
+{
+    m_bindings.push_back({control, field});
+    resolveColumns();
+    refresh();
+}
+
+QStringList FieldBinding::fields() const
+{
+    QStringList result;
+    for (const Binding& b : m_bindings)
+        result << b.field;
+    return result;
+}
+
+void FieldBinding::resolveColumns()
+{
+    const ResultSet* rows = m_query.resultSet();
+    for (Binding& b : m_bindings)
+        b.column = rows ? rows->columnIndex(b.field) : -1;
+}
+
+QString FieldBinding::text(const Binding& binding) const
+{
+    if (binding.column < 0 || m_query.rowCount() == 0)
+        return {};
+    return m_query.resultSet()->text(m_query.sourceRow(m_query.position()), binding.column);
+}
+
+bool FieldBinding::flag(const Binding& binding) const
+{
+    if (binding.column < 0 || m_query.rowCount() == 0)
+        return false;
+    return m_query.resultSet()->boolean(m_query.sourceRow(m_query.position()), binding.column);
+}
+
+void FieldBinding::refresh()
+{
+    for (const Binding& b : m_bindings) {
+        if (auto* edit = qobject_cast<QLineEdit*>(b.control)) {
+            edit->setText(text(b));
+            edit->setCursorPosition(0);
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.control)) {
+            memo->setPlainText(text(b));
+        } else if (auto* box = qobject_cast<QCheckBox*>(b.control)) {
+            box->setChecked(flag(b));
+        }
+    }
+}
+
+void requireFields(const Query& query, const QStringList& fields)
+{
+    const ResultSet* rows = query.resultSet();
+    if (!rows)
+        return;
+    for (const QString& field : fields)
+        if (rows->columnIndex(field) < 0)
+            throw DbError("Unknown column " + field);
+}

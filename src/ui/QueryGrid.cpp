@@ -1,0 +1,116 @@
+#include "QueryGrid.h"
+
+#include "Dialogs.h"
+#include "database/DbError.h"
+#include "database/Query.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+namespace {
+
+const QString kRowMarker = QStringLiteral("\u25B6");
+
+// Rows carry no titles, so the vertical header only paints the marker. Painting it
+// here (not as header data) keeps a move from re-measuring the header's sections.
+class RowMarkerHeader : public QHeaderView
+{
+public:
+    RowMarkerHeader(const Query& query, QWidget* parent) : QHeaderView(Qt::Vertical, parent), m_query(query)
+    {
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        if (m_query.rowCount() > 0 && logicalIndex == m_query.position()) {
+            painter->setPen(palette().color(QPalette::ButtonText));
+            painter->drawText(rect, Qt::AlignCenter, kRowMarker);
+        }
+    }
+
+private:
+    const Query& m_query;
+};
+
+} // namespace
+
+QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Query& query,
+                     QList<QueryTableModel::Column> columns)
+    : QTableView(parent), m_model(new QueryTableModel(query, std::move(columns), this))
+{
+    setObjectName(QString::fromLatin1(name));
+    setAccessibleName(label);
+    setVerticalHeader(new RowMarkerHeader(query, this));
+    setModel(m_model);
+    setSelectionBehavior(SelectRows);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(kRowMarker) + 12);
+    horizontalHeader()->setStretchLastSection(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+    // The model has already reset (and the view with it) when the query reports a move.
+    connect(&query, &Query::changed, this, &QueryGrid::followQuery);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { moveQuery(current); });
+}
+
+void QueryGrid::setTitlesVisible(bool visible)
+{
+    horizontalHeader()->setVisible(visible);
+}
+
+void QueryGrid::setRowMarkerVisible(bool visible)
+{
+    verticalHeader()->setVisible(visible);
+}
+
+void QueryGrid::setColumnChars(std::initializer_list<int> chars)
+{
+    int column = 0;
+    for (const int n : chars)
+        setColumnWidth(column++, fontMetrics().averageCharWidth() * n + 12);
+}
+
+void QueryGrid::setVisibleRows(int rows)
+{
+    const int titles = horizontalHeader()->isVisibleTo(this) ? horizontalHeader()->sizeHint().height() : 0;
+    setMinimumHeight(titles + verticalHeader()->defaultSectionSize() * rows + 2 * frameWidth() + 2);
+}
+
+void QueryGrid::followQuery()
+{
+    verticalHeader()->viewport()->update();
+    Query& query = m_model->query();
+    if (query.rowCount() == 0)
+        return;
+    const int row = query.position();
+    if (currentIndex().row() == row && selectionModel()->isRowSelected(row))
+        return;
+    selectionModel()->setCurrentIndex(m_model->index(row, 0),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void QueryGrid::moveQuery(const QModelIndex& current)
+{
+    if (!current.isValid())
+        return;
+    // A move runs the window's follow-up handlers; a database error there ends
+    // the move like any other command.
+    try {
+        m_model->query().seek(current.row());
+    } catch (const DbError& error) {
+        Dialogs::error(error.message());
+    }
+}

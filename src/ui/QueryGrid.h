@@ -1,0 +1,37 @@
+#pragma once
+
+#include "QueryTableModel.h"
+
+#include <QTableView>
+#include <initializer_list>
+
+// A read-only grid that shows a query and follows it both ways: choosing a row
+// (mouse, keys, selectRow) makes it the query's current row, and a move of the
+// query selects its row. Whole rows are selected; nothing is edited. The row
+// marker (a triangle in the vertical header) stands beside the current row.
+// A move costs the same whatever the number of rows.
+class QueryGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    // `label` is the grid's accessible name (its visible label, or what it lists).
+    QueryGrid(QWidget* parent, const char* name, const QString& label, Query& query,
+              QList<QueryTableModel::Column> columns);
+
+    QueryTableModel* queryModel() const { return m_model; }
+
+    void setTitlesVisible(bool visible);
+    void setRowMarkerVisible(bool visible);
+    // Column widths for about the given number of characters each; the last column
+    // takes the spare width.
+    void setColumnChars(std::initializer_list<int> chars);
+    // Minimum height that shows the title row and `rows` rows.
+    void setVisibleRows(int rows);
+
+private:
+    void followQuery();
+    void moveQuery(const QModelIndex& current);
+
+    QueryTableModel* m_model;
+};

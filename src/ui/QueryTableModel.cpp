@@ -1,0 +1,62 @@
+#include "QueryTableModel.h"
+
+#include "database/Query.h"
+
+QueryTableModel::QueryTableModel(Query& query, QList<Column> columns, QObject* parent)
+    : QAbstractTableModel(parent), m_query(query), m_columns(std::move(columns))
+{
+    resetRows();
+    connect(&m_query, &Query::rowsReset, this, &QueryTableModel::resetRows);
+}
+
+QStringList QueryTableModel::fields() const
+{
+    QStringList result;
+    for (const Column& c : m_columns)
+        result << c.field;
+    return result;
+}
+
+void QueryTableModel::resetRows()
+{
+    beginResetModel();
+    m_resultColumns.assign(m_columns.size(), -1);
+    if (const ResultSet* rows = m_query.resultSet())
+        for (int c = 0; c < m_columns.size(); ++c)
+            m_resultColumns[c] = rows->columnIndex(m_columns[c].field);
+    endResetModel();
+}
+
+int QueryTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_query.rowCount();
+}
+
+int QueryTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
+
+QVariant QueryTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_query.rowCount())
+        return {};
+    const int column = m_resultColumns[index.column()];
+    if (column < 0)
+        return {};
+    return m_query.resultSet()->text(m_query.sourceRow(index.row()), column);
+}
+
+QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // Rows have no titles; the grid's row marker stands beside them.
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal || section < 0 ||
+        section >= m_columns.size())
+        return {};
+    return m_columns[section].title;
+}
+
+Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <vector>
+
+class Query;
+
+// A read-only table over the rows a query currently lets through: chosen columns
+// under their titles. It resets only when the query's rows change, never on a move.
+class QueryTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    struct Column {
+        QString field;
+        QString title;
+    };
+
+    QueryTableModel(Query& query, QList<Column> columns, QObject* parent = nullptr);
+
+    Query& query() const { return m_query; }
+    QStringList fields() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void resetRows();
+
+    Query& m_query;
+    QList<Column> m_columns;
+    std::vector<int> m_resultColumns; // column of each field in the result set, -1 when absent
+};
