@@ -82,7 +82,8 @@ void Query::readRows()
     const std::optional<Narrowing> filter = integerFilter();
     std::optional<Narrowing> readUnder;
     if (sqlite3* db = sqliteHandle(Database::connection())) {
-        if (filter && (rows = SqliteReader::readWhereEquals(db, m_statement, filter->column, filter->value)))
+        if (filter && !m_linked && (rows = SqliteReader::readWhereEquals(db, m_statement, filter->column,
+                                                                         filter->value)))
             readUnder = filter;
         if (!rows)
             rows = SqliteReader::read(db, m_statement);
@@ -97,6 +98,7 @@ void Query::readRows()
 
 void Query::refilter()
 {
+    m_linked = true;
     const std::optional<Narrowing> filter = integerFilter();
     const bool sameRows = !m_readUnder || (filter && filter->value == m_readUnder->value &&
                                            filter->column.compare(m_readUnder->column, Qt::CaseInsensitive) == 0);

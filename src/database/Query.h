@@ -15,7 +15,9 @@
 // refiltering work on the rows read at opening and never touch the database, with
 // one exception: a query opened under an integer filter ("id = 5") reads only the
 // rows that can pass it, so the database uses its keys instead of handing over a
-// whole table, and a later change of that filter reads the statement again.
+// whole table, and a later change of that filter reads the statement again. A query
+// whose filter has once been changed while open follows another list's rows; it
+// reads every row at each opening, so that following never touches the database.
 // Every failure throws DbError.
 class Query : public QObject
 {
@@ -90,6 +92,7 @@ private:
 
     std::unique_ptr<ResultSet> m_rows;
     std::optional<Narrowing> m_readUnder; // the integer filter the rows were read under
+    bool m_linked = false;                // the filter has been changed while open
     bool m_all = true;
     std::span<const quint32> m_view;
     int m_position = 0;

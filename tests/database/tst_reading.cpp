@@ -31,6 +31,7 @@ private slots:
     void integerFilterAtOpening_data();
     void integerFilterAtOpening();
     void changingTheFilterOfANarrowedQuery();
+    void followingQueryReadsEveryRowAtOpening();
     void unusualStatementsReadAsBefore();
 };
 
@@ -127,6 +128,28 @@ void TestReading::changingTheFilterOfANarrowedQuery()
     q.setFilter("ID = 1");
     q.setFiltered(false);
     QCOMPARE(q.rowCount(), 4);
+}
+
+void TestReading::followingQueryReadsEveryRowAtOpening()
+{
+    TestDatabase db;
+    for (int i = 0; i < 2; ++i)
+        db.addEmployee();
+    db.addEmployeeCity(1, "Oslo");
+    db.addEmployeeCity(2, "Lima");
+    Query cities;
+    cities.setStatement({"select * from Employee_City;"});
+    cities.setFiltered(true);
+    cities.open();
+    cities.setFilter("EmployeeID = 1"); // it follows the current job seeker of another list
+    cities.close();
+    cities.open(); // reopened under that filter, it still holds every job seeker's cities
+    QCOMPARE(cities.readText("City"), "Oslo");
+    db.addEmployeeCity(2, "Rome");
+    // Following reads nothing: the rows are those of the opening.
+    cities.setFilter("EmployeeID = 2");
+    QCOMPARE(cities.rowCount(), 1);
+    QCOMPARE(cities.readText("City"), "Lima");
 }
 
 void TestReading::unusualStatementsReadAsBefore()
