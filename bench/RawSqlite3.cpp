@@ -1,0 +1,38 @@
+// karvel-raw-sqlite3 FILE SCRIPT: runs `sqlite3 FILE < SCRIPT` with its output thrown
+// away and prints the milliseconds it took and its peak memory in MiB. A process's
+// peak memory counts that of the process it was started from, so karvel-bench starts
+// sqlite3 through this small program rather than from its own large one.
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+int main(int argc, char* argv[])
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: karvel-raw-sqlite3 DATABASE_FILE SCRIPT\n");
+        return 2;
+    }
+    char* args[] = {const_cast<char*>("sqlite3"), argv[1], nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, argv[2], O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, args, environ) != 0) {
+        std::fprintf(stderr, "karvel-raw-sqlite3: cannot start sqlite3\n");
+        return 1;
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    std::printf("%.3f %.3f\n", elapsed.count(), double(usage.ru_maxrss) / 1024);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+}
