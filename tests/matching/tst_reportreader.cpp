@@ -1,5 +1,6 @@
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
+#include "database/Query.h"
 #include "matching/ReportU.h"
 #include "navigation/Forms.h"
 #include "navigation/Global.h"
@@ -312,6 +313,13 @@ void TestReportReader::infoButtonsOpenBrowsersOnTheReport()
             QCOMPARE(g.JobSql, Statement("select * from Job, Degree where Degree.ID=Job.Degree;"));
             QVERIFY(g.ResultsMode && g.ReportView && g.ContactsUnlocked);
             QVERIFY(g.RecordSql.isEmpty() && g.RecordFilter.isEmpty());
+            // The browser lists that one job with its employer's contacts.
+            auto* jobs = browser.findChild<Query*>("JobQuery");
+            QVERIFY(jobs && jobs->isOpen());
+            QCOMPARE(jobs->rowCount(), 1);
+            QCOMPARE(jobs->readInt("ID"), p.job);
+            QCOMPARE(browser.findChild<Query*>("ErQuery")->readInt("ID"), p.acme);
+            QVERIFY(browser.findChild<QWidget*>("ContGroup")->isVisible());
             browser.closeWith(1);
         });
         reader.JobButtonClick();
@@ -321,6 +329,11 @@ void TestReportReader::infoButtonsOpenBrowsersOnTheReport()
             QCOMPARE(g.RecordSql, Statement("select * from Employee;"));
             QVERIFY(g.ResultsMode && g.ReportView && g.ContactsUnlocked);
             QVERIFY(g.JobSql.isEmpty() && g.JobFilter.isEmpty());
+            auto* seekers = browser.findChild<Query*>("Query");
+            QVERIFY(seekers && seekers->isOpen());
+            QCOMPARE(seekers->rowCount(), 1);
+            QCOMPARE(seekers->readInt("ID"), p.ann);
+            QVERIFY(browser.findChild<QWidget*>("ContGroup")->isVisible());
             browser.closeWith(2);
         });
         reader.EmployeeButtonClick();
