@@ -6,6 +6,8 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <limits>
 #include <numeric>
 
 namespace {
@@ -74,19 +76,52 @@ std::unique_ptr<ResultSet> ResultSet::read(QSqlQuery& query)
     return set;
 }
 
+quint32 ResultSet::CellPool::append(std::string_view bytes)
+{
+    const auto size = quint32(bytes.size());
+    if (size == 0)
+        return m_end;
+    if (m_blocks.empty() || m_end + size > m_blocks.back().start + m_blocks.back().size) {
+        // Blocks double from 256 bytes to 1 MiB, so a small result set stays small.
+        const quint32 start = m_blocks.empty() ? 0 : m_blocks.back().start + m_blocks.back().size;
+        const quint32 usual = m_blocks.empty() ? 256 : std::min<quint32>(m_blocks.back().size * 2, 1 << 20);
+        const quint32 blockSize = std::max(usual, size);
+        if (quint64(start) + blockSize > std::numeric_limits<quint32>::max())
+            throw DbError("A column of the result set is larger than 4 GiB.");
+        m_blocks.push_back({start, blockSize, std::unique_ptr<char[]>(new char[blockSize])});
+        m_end = start;
+    }
+    const Block& block = m_blocks.back();
+    std::memcpy(block.bytes.get() + (m_end - block.start), bytes.data(), size);
+    m_end += size;
+    return m_end;
+}
+
+std::string_view ResultSet::CellPool::cell(quint32 previousEnd, quint32 end) const
+{
+    if (end == previousEnd)
+        return {};
+    // The cell starts where the one before it ended, or at the next block when it did not fit there.
+    auto block = std::upper_bound(m_blocks.begin(), m_blocks.end(), previousEnd,
+                                  [](quint32 offset, const Block& b) { return offset < b.start; }) -
+                 1;
+    if (end > block->start + block->size)
+        ++block;
+    const quint32 begin = std::max(previousEnd, block->start);
+    return std::string_view(block->bytes.get() + (begin - block->start), end - begin);
+}
+
 void ResultSet::append(int column, Kind kind, std::string_view bytes)
 {
     Column& c = m_columns[column];
     c.kinds.push_back(quint8(kind));
-    c.pool.append(bytes);
-    c.ends.push_back(quint32(c.pool.size()));
+    c.ends.push_back(c.pool.append(bytes));
 }
 
 std::string_view ResultSet::raw(int row, int column) const
 {
     const Column& c = m_columns[column];
-    const quint32 begin = row == 0 ? 0 : c.ends[row - 1];
-    return std::string_view(c.pool).substr(begin, c.ends[row] - begin);
+    return c.pool.cell(row == 0 ? 0 : c.ends[row - 1], c.ends[row]);
 }
 
 int ResultSet::columnIndex(const QString& name) const
@@ -196,12 +231,4 @@ std::span<const quint32> ResultSet::rowsWithText(int column, const QString& valu
     if (found == it->second.end())
         return {};
     return std::span<const quint32>(found->second);
-}
-
-qint64 ResultSet::byteSize() const
-{
-    qint64 total = 0;
-    for (const Column& c : m_columns)
-        total += qint64(c.kinds.capacity() + c.ends.capacity() * sizeof(quint32) + c.pool.capacity());
-    return total;
 }

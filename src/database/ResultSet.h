@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <deque>
 #include <map>
 #include <memory>
 #include <span>
@@ -46,15 +47,33 @@ public:
     std::span<const quint32> rowsWithInteger(int column, qint64 value) const;
     std::span<const quint32> rowsWithText(int column, const QString& value, Qt::CaseSensitivity cs) const;
 
-    // Bytes held by the cells (for the benchmark's memory figures).
-    qint64 byteSize() const;
-
 private:
+    // The bytes of one column's cells, in blocks that never move: growing adds a block
+    // and copies nothing, so reading a large result set needs no more than its size.
+    // A cell never straddles two blocks; one too large for a block gets its own.
+    class CellPool
+    {
+    public:
+        // Stores a cell after the last one; returns the offset at which it ends.
+        quint32 append(std::string_view bytes);
+        // The cell that ends at `end`, the cell before it ending at `previousEnd`.
+        std::string_view cell(quint32 previousEnd, quint32 end) const;
+
+    private:
+        struct Block {
+            quint32 start; // offset of the block's first byte
+            quint32 size;
+            std::unique_ptr<char[]> bytes;
+        };
+        std::vector<Block> m_blocks;
+        quint32 m_end = 0;
+    };
+    // Cells by row; a deque grows without moving what it holds.
     struct Column {
         QString name;
-        std::vector<quint8> kinds;
-        std::vector<quint32> ends; // end offset of each cell in `pool`
-        std::string pool;
+        std::deque<quint8> kinds;
+        std::deque<quint32> ends; // end offset of each cell in `pool`
+        CellPool pool;
     };
     struct IntegerIndex {
         std::vector<qint64> keys; // sorted

@@ -70,10 +70,15 @@ const std::vector<Table> kTables = {
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
-// an employer's jobs, and the reports of a party, a job or a recipient.
+// an employer's jobs, and the reports of a party, a job or a recipient. The two
+// covering indexes in list order let the employees browser read every city and every
+// certificate without sorting them, and let an employer's search start from the
+// job seekers of the job's city.
 const QStringList kIndexes = {
     "CREATE INDEX Employee_City_EmployeeID ON Employee_City (EmployeeID)",
+    "CREATE INDEX Employee_City_City ON Employee_City (City, EmployeeID)",
     "CREATE INDEX Employee_Degree_EmployeeID ON Employee_Degree (EmployeeID)",
+    "CREATE INDEX Employee_Degree_DegreeID ON Employee_Degree (DegreeID, EmployeeID, Major)",
     "CREATE INDEX Job_EmployerID ON Job (EmployerID)",
     "CREATE INDEX Report_EmployeeID ON Report (EmployeeID)",
     "CREATE INDEX Report_EmployerID ON Report (EmployerID)",

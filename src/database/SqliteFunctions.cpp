@@ -6,7 +6,9 @@
 #include <QSqlDriver>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
 #include <sqlite3.h>
+#include <string>
 
 namespace {
 
@@ -17,7 +19,18 @@ void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments)
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-    const QByteArray lowered = QString::fromUtf8(text, sqlite3_value_bytes(arguments[0])).toLower().toUtf8();
+    const int size = sqlite3_value_bytes(arguments[0]);
+    // A search runs this on every row it scans: plain ASCII, the usual text, is lowered
+    // in place of a round trip through UTF-16.
+    if (std::all_of(text, text + size, [](char c) { return uchar(c) < 0x80; })) {
+        std::string lowered(text, size_t(size));
+        for (char& c : lowered)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        sqlite3_result_text(context, lowered.data(), size, SQLITE_TRANSIENT);
+        return;
+    }
+    const QByteArray lowered = QString::fromUtf8(text, size).toLower().toUtf8();
     sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
 }
 

@@ -28,11 +28,14 @@ class TestReading : public QObject
 
 private slots:
     void boundValuesAndCellsKeepTheirKinds();
+    void largeResultSetsReadBackWhole();
     void integerFilterAtOpening_data();
     void integerFilterAtOpening();
     void changingTheFilterOfANarrowedQuery();
     void followingQueryReadsEveryRowAtOpening();
     void unusualStatementsReadAsBefore();
+    void lowerOfPlainAndOtherText_data();
+    void lowerOfPlainAndOtherText();
 };
 
 void TestReading::boundValuesAndCellsKeepTheirKinds()
@@ -56,6 +59,27 @@ void TestReading::boundValuesAndCellsKeepTheirKinds()
     QCOMPARE(q.readText("Word"), "Zürich ✓");
     QCOMPARE(q.readText("Bytes"), "ab");
     QVERIFY(rows.isNull(0, rows.columnIndex("Missing")));
+}
+
+void TestReading::largeResultSetsReadBackWhole()
+{
+    TestDatabase db;
+    // Cells of every size from empty to 2 MiB, so that they fill blocks unevenly.
+    Query q;
+    q.setStatement({"with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000) "
+                    "select i as I, case when i = 3000 then replace(hex(zeroblob(1048576)), '0', 'y') "
+                    "when i % 500 = 0 then '' else printf('%.*c', (i * 37) % 1500 + 1, char(65 + i % 26)) end "
+                    "as T from n;"});
+    q.open();
+    QCOMPARE(q.rowCount(), 6000);
+    for (q.first(); !q.eof(); q.next()) {
+        const qint64 i = q.readInt("I");
+        const QString text = q.readText("T");
+        const int length = i == 3000 ? 2 * 1048576 : i % 500 == 0 ? 0 : int((i * 37) % 1500 + 1);
+        const QChar letter = i == 3000 ? QChar('y') : QChar(char(65 + i % 26));
+        QCOMPARE(text.size(), length);
+        QVERIFY(text.isEmpty() || (text.front() == letter && text.back() == letter));
+    }
 }
 
 void TestReading::integerFilterAtOpening_data()
@@ -173,6 +197,27 @@ void TestReading::unusualStatementsReadAsBefore()
     } catch (const DbError& error) {
         QVERIFY2(error.message().contains("overflow"), qPrintable(error.message()));
     }
+}
+
+void TestReading::lowerOfPlainAndOtherText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("lowered");
+    QTest::newRow("plain") << "Civil ENGINEER, 2nd [A-Z@]" << "civil engineer, 2nd [a-z@]";
+    QTest::newRow("already lower") << "driver" << "driver";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("accented") << QString::fromUtf8("ZÜRICH Été") << QString::fromUtf8("zürich été");
+}
+
+void TestReading::lowerOfPlainAndOtherText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, lowered);
+    TestDatabase db;
+    Query q;
+    q.setStatement({"select lower(?) as L;", {text}});
+    q.open();
+    QCOMPARE(q.readText("L"), lowered);
 }
 
 KARVEL_TEST_MAIN(TestReading)
