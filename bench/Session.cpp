@@ -18,6 +18,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -205,6 +206,7 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
     QString floor = "—";
     QString ratio = "—";
     double floorMs = 0;
+    saveStatements(figure, statements);
     if (!statements.isEmpty()) {
         const Measure::RawRun raw = Measure::medianRawRun(3, m_pristine, statements);
         m_floorPeakMiB = std::max(m_floorPeakMiB, raw.peakMiB);
@@ -225,6 +227,17 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
     }
     const QString verdict = check == Check::None ? QString() : met ? " ✓" : " ✗";
     print(QString("| %1 | %2 ms | %3 | %4 | %5%6 |").arg(figure, number(ms), floor, ratio, target, verdict));
+}
+
+// With KARVEL_BENCH_STATEMENTS=FILE, each figure's statements are added to FILE, to
+// be read, explained or run again by hand.
+void Session::saveStatements(const QString& figure, const QStringList& statements)
+{
+    const QString path = qEnvironmentVariable("KARVEL_BENCH_STATEMENTS");
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    file.write(("-- " + figure + "\n" + statements.join(";\n") + ";\n\n").toUtf8());
 }
 
 void Session::printDataSize()

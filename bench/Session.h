@@ -48,6 +48,7 @@ private:
     // `floorDivisor` when they repeat one step's work that many times).
     void row(const QString& figure, double ms, const QStringList& statements, const QString& target,
              double limit, Check check = Check::Below, int floorDivisor = 1);
+    void saveStatements(const QString& figure, const QStringList& statements);
     void printDataSize();
     void startup(double startupMs);
     void browsers();
