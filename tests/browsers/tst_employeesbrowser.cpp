@@ -13,7 +13,11 @@
 #include <QTableView>
 #include <QTest>
 
+using TestSupport::child;
+using TestSupport::column;
+using TestSupport::grid;
 using TestSupport::TestDatabase;
+using TestSupport::text;
 using TestSupport::UiScript;
 
 namespace {
@@ -59,35 +63,14 @@ People addPeople(TestDatabase& db)
     return p;
 }
 
-QTableView* grid(Window& w, const char* name)
-{
-    return w.findChild<QTableView*>(name);
-}
-
-// The cells of one column of a grid, top to bottom.
-QStringList column(QTableView* view, int c)
-{
-    QStringList cells;
-    for (int r = 0; r < view->model()->rowCount(); ++r)
-        cells << view->model()->index(r, c).data().toString();
-    return cells;
-}
-
-QString text(Window& w, const char* name)
-{
-    if (auto* edit = w.findChild<QLineEdit*>(name))
-        return edit->text();
-    return w.findChild<QPlainTextEdit*>(name)->toPlainText();
-}
-
 bool checked(Window& w, const char* name)
 {
-    return w.findChild<QCheckBox*>(name)->isChecked();
+    return child<QCheckBox>(w, name)->isChecked();
 }
 
 bool visible(Window& w, const char* name)
 {
-    return w.findChild<QWidget*>(name)->isVisible();
+    return child<QWidget>(w, name)->isVisible();
 }
 
 void setBrowseContext(const QString& role, const QString& caption, const Statement& sql,
@@ -261,9 +244,9 @@ void TestEmployeesBrowser::closing()
         QTableView* list = grid(w, "DBGrid1");
         list->selectRow(1);
         if (how == "accept")
-            w.findChild<QPushButton*>("AcceptButton")->click();
+            child<QPushButton>(w, "AcceptButton")->click();
         else if (how == "ok")
-            w.findChild<QPushButton*>("BitBtn1")->click();
+            child<QPushButton>(w, "BitBtn1")->click();
         else if (how == "enter")
             QTest::keyClick(list, Qt::Key_Return);
         else if (how == "esc")
@@ -333,8 +316,8 @@ void TestEmployeesBrowser::movingFollowsTheCurrentJobSeeker()
             QCOMPARE(checked(w, "MarriedBox"), e.married);
             QCOMPARE(checked(w, "ShiftBox1"), e.partTime);
             QCOMPARE(checked(w, "ShiftBox3"), e.nightShift);
-            QCOMPARE(w.findChild<QLineEdit*>("ChildNoBox")->isEnabled(), e.married);
-            QCOMPARE(w.findChild<QLabel*>("ChildNoLabel")->isEnabled(), e.married);
+            QCOMPARE(child<QLineEdit>(w, "ChildNoBox")->isEnabled(), e.married);
+            QCOMPARE(child<QLabel>(w, "ChildNoLabel")->isEnabled(), e.married);
             QCOMPARE(column(grid(w, "DBGrid2"), 0), e.cities);
             QCOMPARE(column(grid(w, "DBGrid3"), 0), e.certificates);
             QCOMPARE(column(grid(w, "DBGrid3"), 1), e.majors);
@@ -386,9 +369,9 @@ void TestEmployeesBrowser::emptyList()
         QCOMPARE(text(w, "SexBox"), QString());
         QCOMPARE(text(w, "DBMemo1"), QString());
         QVERIFY(!checked(w, "MarriedBox"));
-        QVERIFY(!w.findChild<QLineEdit*>("ChildNoBox")->isEnabled());
+        QVERIFY(!child<QLineEdit>(w, "ChildNoBox")->isEnabled());
         // Accept cannot name a job seeker who is not there.
-        auto* accept = w.findChild<QPushButton*>("AcceptButton");
+        auto* accept = child<QPushButton>(w, "AcceptButton");
         QCOMPARE(accept->isVisible(), results);
         QVERIFY(!accept->isEnabled());
         w.AcceptButtonClick();
@@ -434,16 +417,16 @@ void TestEmployeesBrowser::controlsAreReadOnly()
     TEmployeesList w;
     Global().ResetBrowseContext();
     ui.onModal("TEmployeesList", [&](Window&) {
-        auto* sex = w.findChild<QLineEdit*>("SexBox");
+        auto* sex = child<QLineEdit>(w, "SexBox");
         QTest::keyClicks(sex, "xyz");
         QCOMPARE(sex->text(), "Female");
-        auto* resume = w.findChild<QPlainTextEdit*>("DBMemo1");
+        auto* resume = child<QPlainTextEdit>(w, "DBMemo1");
         QTest::keyClicks(resume, "xyz");
         QCOMPARE(resume->toPlainText(), "Drove buses");
-        auto* married = w.findChild<QCheckBox*>("MarriedBox");
+        auto* married = child<QCheckBox>(w, "MarriedBox");
         QTest::mouseClick(married, Qt::LeftButton, {}, married->rect().center());
         QVERIFY(married->isChecked());
-        QVERIFY(!w.findChild<QWidget*>("Panel2")->isEnabled());
+        QVERIFY(!child<QWidget>(w, "Panel2")->isEnabled());
         QCOMPARE(db.count("Employee", "Sex = 'Female'"), 2);
         w.BitBtn1Click();
     });

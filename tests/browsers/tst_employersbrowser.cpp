@@ -4,13 +4,15 @@
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
+using TestSupport::child;
+using TestSupport::column;
+using TestSupport::grid;
 using TestSupport::TestDatabase;
+using TestSupport::text;
 using TestSupport::UiScript;
 
 namespace {
@@ -40,31 +42,6 @@ void addEmployers(TestDatabase& db)
     db.addJob(beta, {{"Job", "Baker"}, {"Requests", 3}, {"Location", "Paris"}, {"Salary", 900}});
     db.addJob(gone, {{"Job", "Painter"}, {"Location", "Paris"}, {"Degree", 2}, {"Major", "Art"}});
     db.addJob(dry, {{"Job", "Mason"}, {"Requests", 0}});
-}
-
-QTableView* grid(Window& w, const char* name)
-{
-    return w.findChild<QTableView*>(name);
-}
-
-QStringList column(QTableView* view, int c)
-{
-    QStringList cells;
-    for (int r = 0; r < view->model()->rowCount(); ++r)
-        cells << view->model()->index(r, c).data().toString();
-    return cells;
-}
-
-QString text(Window& w, const char* name)
-{
-    if (auto* edit = w.findChild<QLineEdit*>(name))
-        return edit->text();
-    return w.findChild<QPlainTextEdit*>(name)->toPlainText();
-}
-
-QPushButton* button(Window& w, const char* name)
-{
-    return w.findChild<QPushButton*>(name);
 }
 
 const QString kJobInfo = QStringLiteral("select * from Job, Degree where Degree.ID=Job.Degree;");
@@ -226,12 +203,12 @@ void TestEmployersBrowser::modes()
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(column(grid(w, "ErGrid"), 1), employers);
         QCOMPARE(column(grid(w, "JobGrid"), 1), jobs);
-        QCOMPARE(button(w, "OKButton")->text(), okText);
-        QVERIFY(button(w, "OKButton")->isVisible());
-        QCOMPARE(button(w, "CancelButton")->isVisible(), cancel);
-        QCOMPARE(button(w, "AcceptButton")->isVisible(), accept);
-        QCOMPARE(w.findChild<QWidget*>("ContGroup")->isVisible(), contact);
-        QCOMPARE(w.focusWidget(), grid(w, focus.toLatin1()));
+        QCOMPARE(child<QPushButton>(w, "OKButton")->text(), okText);
+        QVERIFY(child<QPushButton>(w, "OKButton")->isVisible());
+        QCOMPARE(child<QPushButton>(w, "CancelButton")->isVisible(), cancel);
+        QCOMPARE(child<QPushButton>(w, "AcceptButton")->isVisible(), accept);
+        QCOMPARE(child<QWidget>(w, "ContGroup")->isVisible(), contact);
+        QCOMPARE(w.focusWidget(), grid(w, focus));
         firstJob = grid(w, "JobGrid")->model()->index(0, 0).data().toLongLong();
         w.OKButtonClick();
     });
@@ -282,11 +259,11 @@ void TestEmployersBrowser::closing()
         QTableView* jobs = grid(w, "JobGrid");
         jobs->selectRow(1);
         if (how == "ok")
-            button(w, "OKButton")->click();
+            child<QPushButton>(w, "OKButton")->click();
         else if (how == "accept")
-            button(w, "AcceptButton")->click();
+            child<QPushButton>(w, "AcceptButton")->click();
         else if (how == "cancel")
-            button(w, "CancelButton")->click();
+            child<QPushButton>(w, "CancelButton")->click();
         else if (how == "enter")
             QTest::keyClick(jobs, Qt::Key_Return);
         else if (how == "esc")
@@ -327,15 +304,15 @@ void TestEmployersBrowser::employerLeadsOutsideResults()
         QCOMPARE(text(w, "DBMemo1"), "Nights");
         QCOMPARE(text(w, "DBEdit4"), "Rome");
         QCOMPARE(text(w, "DBEdit6"), "");
-        QVERIFY(w.findChild<QCheckBox*>("ShiftBox3")->isChecked());
+        QVERIFY(child<QCheckBox>(w, "ShiftBox3")->isChecked());
         QCOMPARE(column(employers, 1), (QStringList{"Acme", "Beta", "Dry"}));
         jobs->selectRow(0);
         QCOMPARE(text(w, "DBMemo1"), "Day shift");
         QCOMPARE(text(w, "DBEdit6"), "3");
         QCOMPARE(text(w, "DBEdit7"), "Physics");
         QCOMPARE(text(w, "SexBox"), "Male");
-        QVERIFY(w.findChild<QCheckBox*>("ShiftBox1")->isChecked());
-        QVERIFY(!w.findChild<QCheckBox*>("ShiftBox3")->isChecked());
+        QVERIFY(child<QCheckBox>(w, "ShiftBox1")->isChecked());
+        QVERIFY(!child<QCheckBox>(w, "ShiftBox3")->isChecked());
         w.OKButtonClick();
     });
     w.showModal();
@@ -354,7 +331,7 @@ void TestEmployersBrowser::jobLeadsInResults()
     ui.onModal("TEmployersList", [&](Window&) {
         QTableView* employers = grid(w, "ErGrid");
         QTableView* jobs = grid(w, "JobGrid");
-        auto* accept = button(w, "AcceptButton");
+        auto* accept = child<QPushButton>(w, "AcceptButton");
         const QList<std::tuple<QStringList, QString, QString, bool>> rows = {
             {{"Acme"}, "2 High St", "Day shift", true},
             {{"Beta"}, "7 Low Rd", "", true},
@@ -399,9 +376,9 @@ void TestEmployersBrowser::noJobFound()
         QCOMPARE(grid(w, "JobGrid")->model()->rowCount(), 0);
         for (const char* name : {"DBEdit5", "DBMemo1", "DBEdit4", "DBEdit6", "AddressBox"})
             QCOMPARE(text(w, name), QString());
-        QVERIFY(!w.findChild<QCheckBox*>("ShiftBox2")->isChecked());
-        QVERIFY(button(w, "AcceptButton")->isVisible());
-        QVERIFY(!button(w, "AcceptButton")->isEnabled());
+        QVERIFY(!child<QCheckBox>(w, "ShiftBox2")->isChecked());
+        QVERIFY(child<QPushButton>(w, "AcceptButton")->isVisible());
+        QVERIFY(!child<QPushButton>(w, "AcceptButton")->isEnabled());
         w.AcceptButtonClick();
         QVERIFY(!w.isClosed());
         w.OKButtonClick();

@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 #include <QTest>
 
+using TestSupport::text;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
@@ -109,7 +110,7 @@ struct Requests {
 
 QString shownDate(Window& reader)
 {
-    return reader.findChild<QLabel*>("DateLabel")->text();
+    return text(reader, "DateLabel");
 }
 
 } // namespace

@@ -12,26 +12,14 @@
 #include <QPushButton>
 #include <QTest>
 
+using TestSupport::child;
+using TestSupport::text;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
 namespace {
 
 const QString kNext = "Delete this,  Next >>";
-
-QString textOf(Window& w, const char* name)
-{
-    if (auto* label = w.findChild<QLabel*>(name))
-        return label->text();
-    if (auto* memo = w.findChild<QPlainTextEdit*>(name))
-        return memo->toPlainText();
-    return w.findChild<QPushButton*>(name)->text();
-}
-
-QPushButton* buttonOf(Window& w, const char* name)
-{
-    return w.findChild<QPushButton*>(name);
-}
 
 // One job seeker, one employer and a job whose title differs from the job the
 // seeker asked for, so that the texts show which one they name.
@@ -87,14 +75,13 @@ void TestReportReader::layoutFollowsTheDesign()
         {"NextButton", {176, 328, 107, 25}},
     };
     for (const auto& [name, place] : places) {
-        auto* control = reader.findChild<QWidget*>(name);
-        QVERIFY2(control, name);
+        auto* control = child<QWidget>(reader, name);
         QCOMPARE(control->mapTo(&reader, QPoint(0, 0)), place.topLeft());
         QCOMPARE(control->size(), place.size());
     }
-    QCOMPARE(reader.findChild<QPlainTextEdit*>("Memo")->font().pixelSize(), 13);
+    QCOMPARE(child<QPlainTextEdit>(reader, "Memo")->font().pixelSize(), 13);
     for (const char* name : {"Label1", "Label2", "Label3"}) {
-        auto* heading = reader.findChild<QLabel*>(name);
+        auto* heading = child<QLabel>(reader, name);
         QVERIFY(heading->font().bold());
         QCOMPARE(heading->font().pixelSize(), 11);
         QCOMPARE(heading->geometry().right(), 45); // right-aligned to a common edge
@@ -161,19 +148,19 @@ void TestReportReader::eachReaderSeesItsText()
     Global().ListCaption = "left over";
     const bool isOperator = reader == "SysAdmin";
     ui.onModal("TReport", [&](Window& w) {
-        QTEST(textOf(w, "FromLabel"), "fromName");
-        QTEST(textOf(w, "ToLabel"), "toName");
-        QCOMPARE(textOf(w, "DateLabel"), "15-12-26");
-        QTEST(textOf(w, "Memo"), "text");
+        QTEST(text(w, "FromLabel"), "fromName");
+        QTEST(text(w, "ToLabel"), "toName");
+        QCOMPARE(text(w, "DateLabel"), "15-12-26");
+        QTEST(text(w, "Memo"), "text");
         QTEST(Global().ContactsUnlocked, "unlocked");
         QVERIFY(Global().ReportView);
         QVERIFY(Global().ListCaption.isEmpty()); // the browse context was reset
-        QCOMPARE(buttonOf(w, "AcceptButton")->isVisible(), isOperator);
-        QCOMPARE(buttonOf(w, "RejectButton")->isVisible(), isOperator);
-        QCOMPARE(buttonOf(w, "NextButton")->isEnabled(), !isOperator);
-        QCOMPARE(textOf(w, "NextButton"), kNext);
+        QCOMPARE(child<QPushButton>(w, "AcceptButton")->isVisible(), isOperator);
+        QCOMPARE(child<QPushButton>(w, "RejectButton")->isVisible(), isOperator);
+        QCOMPARE(child<QPushButton>(w, "NextButton")->isEnabled(), !isOperator);
+        QCOMPARE(text(w, "NextButton"), kNext);
         for (const char* info : {"JobButton", "EmployeeButton"})
-            QVERIFY(buttonOf(w, info)->isVisible() && buttonOf(w, info)->isEnabled());
+            QVERIFY(child<QPushButton>(w, info)->isVisible() && child<QPushButton>(w, info)->isEnabled());
         w.close();
     });
 
@@ -210,7 +197,7 @@ void TestReportReader::readersSeeOnlyTheirOwnReports()
         Global().UserID = id;
         QStringList seen;
         ui.onModal("TReport", [&seen](Window& w) {
-            seen << textOf(w, "DateLabel");
+            seen << text(w, "DateLabel");
             w.close();
         });
         forms.Report().showModal();
@@ -238,12 +225,12 @@ void TestReportReader::nextDeletesOldestFirst()
         auto& reader = static_cast<TReport&>(w);
         QVERIFY(Global().ContactsUnlocked); // the first is an acceptance
         while (!w.isClosed()) {
-            shown << textOf(w, "DateLabel");
+            shown << text(w, "DateLabel");
             reader.NextButtonClick();
             if (shown.size() == 1)
                 unlockedAfterNext = Global().ContactsUnlocked;
         }
-        QCOMPARE(textOf(w, "NextButton"), "Close");
+        QCOMPARE(text(w, "NextButton"), "Close");
     });
 
     forms.Report().showModal();
@@ -267,7 +254,7 @@ void TestReportReader::closeBoxDeletesNothing()
     QStringList shown;
     for (int opening = 0; opening < 2; ++opening)
         ui.onModal("TReport", [&shown](Window& w) {
-            shown << textOf(w, "DateLabel");
+            shown << text(w, "DateLabel");
             w.close();
         });
 
@@ -292,7 +279,7 @@ void TestReportReader::noListableReportClosesAtOnce()
 
     QVERIFY(forms.Report().isClosed());
     QVERIFY(ui.shownWindows.isEmpty()); // never ran modally
-    QCOMPARE(textOf(forms.Report(), "NextButton"), "Close");
+    QCOMPARE(text(forms.Report(), "NextButton"), "Close");
     QCOMPARE(db.count("Report"), 1);
 }
 
@@ -306,7 +293,7 @@ void TestReportReader::infoButtonsOpenBrowsersOnTheReport()
     p.signIn("Employer");
     ui.onModal("TReport", [&](Window& w) {
         auto& reader = static_cast<TReport&>(w);
-        const QString text = textOf(w, "Memo");
+        const QString memo = text(w, "Memo");
         ui.onModal("TEmployersList", [&](Window& browser) {
             const GlobalState& g = Global();
             QCOMPARE(g.JobFilter, "ID=" + QString::number(p.job));
@@ -319,7 +306,7 @@ void TestReportReader::infoButtonsOpenBrowsersOnTheReport()
             QCOMPARE(jobs->rowCount(), 1);
             QCOMPARE(jobs->readInt("ID"), p.job);
             QCOMPARE(browser.findChild<Query*>("ErQuery")->readInt("ID"), p.acme);
-            QVERIFY(browser.findChild<QWidget*>("ContGroup")->isVisible());
+            QVERIFY(child<QWidget>(browser, "ContGroup")->isVisible());
             browser.closeWith(1);
         });
         reader.JobButtonClick();
@@ -333,7 +320,7 @@ void TestReportReader::infoButtonsOpenBrowsersOnTheReport()
             QVERIFY(seekers && seekers->isOpen());
             QCOMPARE(seekers->rowCount(), 1);
             QCOMPARE(seekers->readInt("ID"), p.ann);
-            QVERIFY(browser.findChild<QWidget*>("ContGroup")->isVisible());
+            QVERIFY(child<QWidget>(browser, "ContGroup")->isVisible());
             browser.closeWith(2);
         });
         reader.EmployeeButtonClick();
@@ -343,7 +330,7 @@ void TestReportReader::infoButtonsOpenBrowsersOnTheReport()
         QVERIFY(!g.ResultsMode && g.ReportView && g.ContactsUnlocked);
         QVERIFY(g.JobSql.isEmpty() && g.JobFilter.isEmpty() && g.RecordSql.isEmpty() &&
                 g.RecordFilter.isEmpty());
-        QCOMPARE(textOf(w, "Memo"), text);
+        QCOMPARE(text(w, "Memo"), memo);
         w.close();
     });
 

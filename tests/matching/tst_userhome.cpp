@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using TestSupport::child;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 using Kind = Dialogs::MessageKind;
@@ -125,7 +126,7 @@ void TestUserHome::layoutAndCaption()
     Forms forms;
     TUserHome& home = forms.UserHome();
     QCOMPARE(home.windowTitle(), "Home");
-    auto* memo = home.findChild<QPlainTextEdit*>("Memo");
+    auto* memo = child<QPlainTextEdit>(home, "Memo");
     QVERIFY(memo && memo->isReadOnly());
     QCOMPARE(memo->toPlainText().split('\n'),
              QStringList({"To see your own Information,", "choose 'My Profile',", "", "To search for requested data, ",
@@ -134,8 +135,7 @@ void TestUserHome::layoutAndCaption()
     const QList<std::pair<const char*, QString>> buttons = {
         {"Button1", "My Profile"}, {"SearchButton", "Search"}, {"Button3", "My Reports"}, {"Button4", "Return"}};
     for (const auto& [name, text] : buttons) {
-        auto* button = home.findChild<QPushButton*>(name);
-        QVERIFY2(button, name);
+        auto* button = child<QPushButton>(home, name);
         QCOMPARE(button->text(), text);
         QCOMPARE(button->accessibleName(), text);
         QCOMPARE(button->isDefault(), text == "My Profile");
@@ -147,7 +147,7 @@ void TestUserHome::layoutAndCaption()
     UiScript ui;
     ui.onModal("TUserHome", [&](Window& w) {
         QCOMPARE(w.windowTitle(), "Acme Ltd - Home");
-        QCOMPARE(w.focusWidget(), w.findChild<QPushButton*>("Button1"));
+        QCOMPARE(w.focusWidget(), child<QPushButton>(w, "Button1"));
         TestSupport::saveScreenshot(w, "UserHome");
         w.closeWith(2);
     });
@@ -533,7 +533,7 @@ void TestUserHome::employerLeavesJobSelection()
     UiScript ui;
     ui.onModal("TEmployersList", [way](Window& w) {
         if (way == 0)
-            w.findChild<QPushButton*>("CancelButton")->click();
+            child<QPushButton>(w, "CancelButton")->click();
         else if (way == 1)
             w.close();
         else

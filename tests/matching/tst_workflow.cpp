@@ -14,19 +14,20 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 
+using TestSupport::announcedUserId;
+using TestSupport::child;
+using TestSupport::pick;
 using TestSupport::TestDatabase;
+using TestSupport::tick;
+using TestSupport::type;
 using TestSupport::UiScript;
 
 namespace {
@@ -35,47 +36,6 @@ const QString kRequestSent =
     "A request has been sent to System Operator, the result will be sent to you as a report";
 const QString kDecisionSent = "Reports has been sent to both employer and employee";
 const QString kExpired = "You have no request, so your account has been expired.";
-
-template <typename W>
-W* child(Window& w, const char* name)
-{
-    auto* widget = w.findChild<W*>(name);
-    if (!widget)
-        qFatal("%s has no control %s", qPrintable(w.objectName()), name);
-    return widget;
-}
-
-void type(Window& w, const char* name, const QString& text)
-{
-    if (auto* edit = w.findChild<QLineEdit*>(name))
-        edit->setText(text);
-    else
-        child<QPlainTextEdit>(w, name)->setPlainText(text);
-}
-
-void pick(Window& w, const char* name, const QString& item)
-{
-    auto* box = child<QComboBox>(w, name);
-    const int index = box->findText(item);
-    if (index < 0)
-        qFatal("%s offers no %s", name, qPrintable(item));
-    box->setCurrentIndex(index);
-}
-
-void tick(Window& w, const char* name)
-{
-    child<QCheckBox>(w, name)->setChecked(true);
-}
-
-// The User ID that a sign-up's warning box gives in double quotes.
-int announcedUserId(const UiScript& ui)
-{
-    static const QRegularExpression quotedId("\"(\\d+)\"");
-    for (const auto& m : ui.messages)
-        if (const auto match = quotedId.match(m.text); match.hasMatch())
-            return match.captured(1).toInt();
-    return 0;
-}
 
 // Finds the row of a grid whose first column reads `id` and makes it current.
 bool selectRowWithId(Window& w, const char* grid, int id)

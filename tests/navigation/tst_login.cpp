@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using TestSupport::child;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
@@ -25,8 +26,8 @@ void enterAs(const QString& kind)
 
 void type(Window& dialog, const QString& uid, const QString& pass)
 {
-    dialog.findChild<QLineEdit*>("UID")->setText(uid);
-    dialog.findChild<QLineEdit*>("Pass")->setText(pass);
+    TestSupport::type(dialog, "UID", uid);
+    TestSupport::type(dialog, "Pass", pass);
 }
 
 // Shows the dialog, types the entries and presses OK; anything still open is cancelled.
@@ -79,29 +80,29 @@ void TestLogin::showingResetsTheDialog()
     TestDatabase db;
     TLoginDlg dialog;
     QCOMPARE(dialog.windowTitle(), "Login");
-    QCOMPARE(dialog.findChild<QPlainTextEdit*>("Memo1")->toPlainText().split('\n'), TLoginDlg::helpText());
+    QCOMPARE(child<QPlainTextEdit>(dialog, "Memo1")->toPlainText().split('\n'), TLoginDlg::helpText());
     QCOMPARE(TLoginDlg::helpText().size(), 7);
     QCOMPARE(TLoginDlg::helpText()[6], "then choose  'OK'.");
-    QCOMPARE(dialog.findChild<QLineEdit*>("Pass")->echoMode(), QLineEdit::Password);
-    QVERIFY(dialog.findChild<QPushButton*>("OKBtn")->isDefault());
+    QCOMPARE(child<QLineEdit>(dialog, "Pass")->echoMode(), QLineEdit::Password);
+    QVERIFY(child<QPushButton>(dialog, "OKBtn")->isDefault());
 
     enterAs(kind);
     UiScript ui;
     ui.onModal("TLoginDlg", [&](Window& w) {
         QCOMPARE(w.windowTitle(), caption);
-        QVERIFY(w.findChild<QLineEdit*>("UID")->text().isEmpty());
-        QVERIFY(w.findChild<QLineEdit*>("Pass")->text().isEmpty());
-        QCOMPARE(w.focusWidget(), w.findChild<QLineEdit*>("UID"));
+        QVERIFY(child<QLineEdit>(w, "UID")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(w, "Pass")->text().isEmpty());
+        QCOMPARE(w.focusWidget(), child<QLineEdit>(w, "UID"));
         type(w, "12", "typed");
         dialog.OKBtnClick(); // no such account: the entries stay
-        QCOMPARE(w.findChild<QLineEdit*>("UID")->text(), "12");
-        QCOMPARE(w.findChild<QLineEdit*>("Pass")->text(), "typed");
+        QCOMPARE(child<QLineEdit>(w, "UID")->text(), "12");
+        QCOMPARE(child<QLineEdit>(w, "Pass")->text(), "typed");
         dialog.CancelBtnClick();
     });
     QCOMPARE(dialog.showModal(), -1);
     ui.onModal("TLoginDlg", [&](Window& w) {
-        QVERIFY(w.findChild<QLineEdit*>("UID")->text().isEmpty()); // the next showing empties them
-        QVERIFY(w.findChild<QLineEdit*>("Pass")->text().isEmpty());
+        QVERIFY(child<QLineEdit>(w, "UID")->text().isEmpty()); // the next showing empties them
+        QVERIFY(child<QLineEdit>(w, "Pass")->text().isEmpty());
         dialog.CancelBtnClick();
     });
     dialog.showModal();
@@ -156,7 +157,7 @@ void TestLogin::signsIn()
     QCOMPARE(Global().UserName, kind == Role::Employee ? "Ann" : "Acme");
     QCOMPARE(Global().AccountExpired, expired);
     QVERIFY(!dialog.findChild<Query*>("Query")->isOpen());
-    QVERIFY(dialog.findChild<QLineEdit*>("Pass")->text().isEmpty()); // the password is not kept
+    QVERIFY(child<QLineEdit>(dialog, "Pass")->text().isEmpty()); // the password is not kept
 }
 
 void TestLogin::refused_data()
@@ -263,13 +264,13 @@ void TestLogin::closesWithItsResults()
         else if (way == "close box")
             w.close();
         else
-            w.findChild<QPushButton*>(way)->click();
+            child<QPushButton>(w, way)->click();
     });
     QCOMPARE(dialog.showModal(), result);
     QVERIFY(ui.messages.isEmpty());
     QVERIFY(ui.problems.isEmpty());
     QCOMPARE(Global().UserID, 0);
-    QVERIFY(dialog.findChild<QLineEdit*>("Pass")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(dialog, "Pass")->text().isEmpty());
 }
 
 void TestLogin::readsOnlyAccountTables()
@@ -304,7 +305,7 @@ void TestLogin::throughTheMainWindow()
         forms.LoginDlg().OKBtnClick();
         QVERIFY(!w.isClosed()); // no limit on attempts
         type(w, QString::number(employee), "pa55word");
-        QTest::keyClick(w.findChild<QLineEdit*>("Pass"), Qt::Key_Return); // Enter presses OK
+        QTest::keyClick(child<QLineEdit>(w, "Pass"), Qt::Key_Return); // Enter presses OK
     });
     bool mainHidden = false;
     ui.onModal("TUserHome", [&](Window& w) {

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 
+using TestSupport::child;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
@@ -29,8 +30,7 @@ namespace {
 
 void typePassword(Window& dialog, const QString& text)
 {
-    auto* edit = dialog.findChild<QLineEdit*>("Password");
-    QVERIFY(edit);
+    auto* edit = child<QLineEdit>(dialog, "Password");
     QVERIFY(edit->text().isEmpty()); // every showing starts empty
     edit->setText(text);
 }

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTest>
 
+using TestSupport::child;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
@@ -45,7 +46,7 @@ void TestSysOpHome::layoutAndTexts()
     Forms forms;
     TSysOpHome& home = forms.SysOpHome();
     QCOMPARE(home.windowTitle(), "System Operator - Home");
-    auto* memo = home.findChild<QPlainTextEdit*>("Memo");
+    auto* memo = child<QPlainTextEdit>(home, "Memo");
     QVERIFY(memo && memo->isReadOnly());
     QCOMPARE(memo->toPlainText().split('\n'),
              QStringList({"To see the list of current Employees,", "select the 'Employees' button,", "",
@@ -55,8 +56,7 @@ void TestSysOpHome::layoutAndTexts()
     const QList<std::pair<const char*, QString>> buttons = {
         {"Button1", "Employees"}, {"Button2", "Employers"}, {"Button3", "Reports"}, {"Button4", "Return"}};
     for (const auto& [name, text] : buttons) {
-        auto* button = home.findChild<QPushButton*>(name);
-        QVERIFY2(button, name);
+        auto* button = child<QPushButton>(home, name);
         QCOMPARE(button->text(), text);
         QCOMPARE(button->accessibleName(), text);
         QCOMPARE(button->isDefault(), text == "Reports");
@@ -128,7 +128,7 @@ void TestSysOpHome::listsOpenPlainAfterASearch()
         QVERIFY(list);
         QCOMPARE(list->rowCount(), 1);
         QCOMPARE(list->readInt("ID"), employees ? waiting : acme);
-        QVERIFY(!w.findChild<QPushButton*>("AcceptButton")->isVisibleTo(&w));
+        QVERIFY(!child<QPushButton>(w, "AcceptButton")->isVisibleTo(&w));
         if (employees)
             static_cast<TEmployeesList&>(w).BitBtn1Click();
         else

@@ -1,4 +1,4 @@
-#include "SignupTestHelpers.h"
+#include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "matching/UserHomeU.h"
@@ -10,13 +10,22 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
-using namespace SignupTest;
+using TestSupport::announcedUserId;
+using TestSupport::child;
+using TestSupport::rows;
+using TestSupport::setEntries;
+using TestSupport::text;
+using TestSupport::type;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
@@ -604,14 +613,14 @@ void TestNewEmployee::signUpThroughTheMainWindow()
     main.Button1Click();
     QCOMPARE(homeUser, 2);
     QCOMPARE(ui.messages.size(), 1);
-    QVERIFY(ui.messages[0].text.contains("\"2\""));
+    QCOMPARE(announcedUserId(ui), 2);
     QVERIFY(main.isVisible());
 
     // Later the new account logs in with the User ID it was given.
     Global().UserID = 0;
     ui.onModal("TLoginDlg", [&](Window& w) {
-        child<QLineEdit>(w, "UID")->setText("2");
-        child<QLineEdit>(w, "Pass")->setText("zoe-pass");
+        type(w, "UID", "2");
+        type(w, "Pass", "zoe-pass");
         forms.LoginDlg().OKBtnClick();
     });
     ui.onModal("TUserHome", [&](Window& w) {

@@ -1,4 +1,4 @@
-#include "SignupTestHelpers.h"
+#include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "matching/UserHomeU.h"
@@ -10,11 +10,21 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
-using namespace SignupTest;
+using TestSupport::announcedUserId;
+using TestSupport::child;
+using TestSupport::rows;
+using TestSupport::setEntries;
+using TestSupport::setEntry;
+using TestSupport::text;
+using TestSupport::type;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
 
@@ -508,15 +518,15 @@ void TestNewEmployer::signUpThroughTheMainWindow()
     main.Button2Click();
     QCOMPARE(homeUser, 2);
     QCOMPARE(ui.texts().size(), 2);
-    QVERIFY(ui.texts()[0].contains("\"2\""));
+    QCOMPARE(announcedUserId(ui), 2);
     QCOMPARE(ui.texts()[1], "Job added successfully");
     QVERIFY(main.isVisible());
 
     // Later the employer logs in with the User ID it was given; its job is open.
     Global().UserID = 0;
     ui.onModal("TLoginDlg", [&](Window& w) {
-        child<QLineEdit>(w, "UID")->setText("2");
-        child<QLineEdit>(w, "Pass")->setText("globex-1");
+        type(w, "UID", "2");
+        type(w, "Pass", "globex-1");
         forms.LoginDlg().OKBtnClick();
     });
     ui.onModal("TUserHome", [&](Window& w) {

@@ -7,8 +7,18 @@
 #include "navigation/Global.h"
 #include "ui/Window.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
 #include <QTest>
 #include <QWidget>
 
@@ -189,6 +199,108 @@ QStringList UiScript::texts() const
     QStringList result;
     for (const Message& m : messages)
         result << m.text;
+    return result;
+}
+
+QString text(const QWidget& window, const QString& name)
+{
+    QWidget* control = child<QWidget>(window, name);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        return memo->toPlainText();
+    if (auto* choice = qobject_cast<QComboBox*>(control))
+        return choice->currentText();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text();
+    qFatal("%s has no text", qPrintable(name));
+}
+
+void type(const QWidget& window, const QString& name, const QString& text)
+{
+    QWidget* control = child<QWidget>(window, name);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->setText(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
+        memo->setPlainText(text);
+    else
+        qFatal("%s takes no typing", qPrintable(name));
+}
+
+void pick(const QWidget& window, const QString& name, const QString& item)
+{
+    auto* choice = child<QComboBox>(window, name);
+    const int index = item.isEmpty() ? -1 : choice->findText(item);
+    if (index < 0 && !item.isEmpty())
+        qFatal("%s offers no %s", qPrintable(name), qPrintable(item));
+    choice->setCurrentIndex(index);
+}
+
+void tick(const QWidget& window, const QString& name, bool checked)
+{
+    child<QCheckBox>(window, name)->setChecked(checked);
+}
+
+void setEntry(const QWidget& window, const QString& name, const QVariant& value)
+{
+    QWidget* control = child<QWidget>(window, name);
+    if (qobject_cast<QCheckBox*>(control))
+        tick(window, name, value.toBool());
+    else if (qobject_cast<QComboBox*>(control))
+        pick(window, name, value.toString());
+    else
+        type(window, name, value.toString());
+}
+
+void setEntries(const QWidget& window, const QVariantMap& entries)
+{
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (qobject_cast<QCheckBox*>(child<QWidget>(window, it.key())))
+            setEntry(window, it.key(), it.value());
+    for (auto it = entries.begin(); it != entries.end(); ++it)
+        if (!qobject_cast<QCheckBox*>(child<QWidget>(window, it.key())))
+            setEntry(window, it.key(), it.value());
+}
+
+QTableView* grid(const QWidget& window, const QString& name)
+{
+    return child<QTableView>(window, name);
+}
+
+QStringList column(const QTableView* view, int c)
+{
+    QStringList cells;
+    for (int r = 0; r < view->model()->rowCount(); ++r)
+        cells << view->model()->index(r, c).data().toString();
+    return cells;
+}
+
+int announcedUserId(const UiScript& ui)
+{
+    static const QRegularExpression quotedId("\"(\\d+)\"");
+    for (const auto& m : ui.messages)
+        if (const auto match = quotedId.match(m.text); match.hasMatch())
+            return match.captured(1).toInt();
+    return 0;
+}
+
+QList<QVariantMap> rows(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(Database::connection());
+    query.prepare(statement);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        qFatal("%s failed", qPrintable(statement));
+    QList<QVariantMap> result;
+    while (query.next()) {
+        QVariantMap row;
+        for (int i = 0; i < query.record().count(); ++i)
+            row.insert(query.record().fieldName(i), query.value(i));
+        result << row;
+    }
     return result;
 }
 

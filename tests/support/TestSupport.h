@@ -7,10 +7,11 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <QWidget>
 #include <deque>
 #include <functional>
 
-class QWidget;
+class QTableView;
 class Window;
 
 namespace TestSupport {
@@ -71,6 +72,38 @@ public:
 private:
     std::deque<std::pair<QString, std::function<void(Window&)>>> m_actions;
 };
+
+// Controls of a window, found by name as a user would address them. A missing
+// control stops the test with the window's and the control's name.
+template <typename T>
+T* child(const QWidget& window, const QString& name)
+{
+    T* control = window.findChild<T*>(name);
+    if (!control)
+        qFatal("%s has no control %s", qPrintable(window.objectName()), qPrintable(name));
+    return control;
+}
+
+// The text an edit, memo, choice, label or button shows.
+QString text(const QWidget& window, const QString& name);
+// Types into an edit or memo.
+void type(const QWidget& window, const QString& name, const QString& text);
+// Picks the item of a choice; "" picks none.
+void pick(const QWidget& window, const QString& name, const QString& item);
+void tick(const QWidget& window, const QString& name, bool checked = true);
+// An edit or memo takes the text, a choice picks the item, a check box takes the flag.
+void setEntry(const QWidget& window, const QString& name, const QVariant& value);
+// Check boxes first, so that ticking Married never clears a child number set with it.
+void setEntries(const QWidget& window, const QVariantMap& entries);
+QTableView* grid(const QWidget& window, const QString& name);
+// The cells of one column of a grid, top to bottom.
+QStringList column(const QTableView* view, int c);
+
+// The User ID that a sign-up's warning box gives in double quotes; 0 when no box gives one.
+int announcedUserId(const UiScript& ui);
+
+// The rows of a statement, each as column name -> value (NULL stays a null QVariant).
+QList<QVariantMap> rows(const QString& statement, const QVariantList& values = {});
 
 // Saves a PNG of the widget to the screenshot directory of the build.
 void saveScreenshot(QWidget& widget, const QString& name);
