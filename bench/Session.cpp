@@ -29,6 +29,7 @@ namespace {
 
 constexpr int kRepeats = 5;
 constexpr int kMoves = 200;
+constexpr qint64 kTargetSize = 100000;
 
 QString number(double value)
 {
@@ -101,13 +102,13 @@ Session::Session(const QString& workDirectory, const QString& pristineFile) : m_
     m_users.employer = scalar("SELECT min(ID) FROM Employer WHERE ID >= ? AND (SELECT Degree FROM Job WHERE "
                               "EmployerID = Employer.ID AND Requests > 0 ORDER BY ID LIMIT 1) IS NOT NULL",
                               {scalar("SELECT max(ID) / 2 FROM Employer")});
-    m_users.job = scalar("SELECT min(ID) FROM Job WHERE EmployerID = ? AND Degree IS NOT NULL", {m_users.employer});
 
     // The logins are timed apart from the password check: the two accounts get hashes
     // of the cheapest cost (in the copy), and the check is timed on its own.
     m_interactiveHash = storedPassword(Role::Employee, m_users.employee);
     PasswordHash::setCost(PasswordHash::Cost::Minimal);
-    for (const auto& [table, id] : {std::pair(Role::Employee, m_users.employee), std::pair(Role::Employer, m_users.employer)}) {
+    for (const auto& [table, id] :
+         {std::pair(Role::Employee, m_users.employee), std::pair(Role::Employer, m_users.employer)}) {
         QSqlQuery update(Database::connection());
         update.prepare("UPDATE " + table + " SET \"Password\" = ? WHERE ID = ?");
         update.addBindValue(PasswordHash::hash(Generator::passwordFor(id)));
@@ -164,7 +165,7 @@ double Session::timedOpen(const std::function<void()>& click, const QString& win
         if (!m_modals.empty()) {
             std::fprintf(stderr, "karvel-bench: %s did not open\n", qPrintable(windowClass));
             m_modals.clear();
-            return 0;
+            return -1;
         }
     }
     return Measure::median(times);
@@ -178,7 +179,7 @@ double Session::rowMoves(Window& window, const char* grid, const char* query)
     m_movedIds.clear();
     if (!view || !rows) {
         std::fprintf(stderr, "karvel-bench: no %s or %s\n", grid, query);
-        return 0;
+        return -1;
     }
     view->setFocus();
     QCoreApplication::processEvents();
@@ -197,7 +198,7 @@ double Session::rowMoves(Window& window, const char* grid, const char* query)
         m_movedIds << rows->readInt("ID");
     }
     window.hide();
-    return Measure::median(times);
+    return times.empty() ? -1 : Measure::median(times);
 }
 
 void Session::row(const QString& figure, double ms, const QStringList& statements, const QString& target,
@@ -212,9 +213,9 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
         m_floorPeakMiB = std::max(m_floorPeakMiB, raw.peakMiB);
         floorMs = raw.ms / floorDivisor;
         floor = number(floorMs) + " ms";
-        ratio = number(ms / floorMs);
+        ratio = ms < 0 ? "—" : number(ms / floorMs);
     }
-    bool met = true;
+    bool met = false;
     switch (check) {
     case Check::Below:
         met = ms < limit;
@@ -225,8 +226,13 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
     case Check::None:
         break;
     }
-    const QString verdict = check == Check::None ? QString() : met ? " ✓" : " ✗";
-    print(QString("| %1 | %2 ms | %3 | %4 | %5%6 |").arg(figure, number(ms), floor, ratio, target, verdict));
+    // The targets for time are set for an agency of 100,000 job seekers; at other
+    // sizes the target is shown unjudged.
+    const bool judged = check != Check::None && m_employees == kTargetSize && ms >= 0;
+    const QString verdict = !judged ? QString() : met ? " ✓" : " ✗";
+    // Nothing to time: a list of one row has no next row, or the window did not open.
+    const QString karvel = ms < 0 ? QString("—") : number(ms) + " ms";
+    print(QString("| %1 | %2 | %3 | %4 | %5%6 |").arg(figure, karvel, floor, ratio, target, verdict));
 }
 
 // With KARVEL_BENCH_STATEMENTS=FILE, each figure's statements are added to FILE, to
@@ -242,6 +248,7 @@ void Session::saveStatements(const QString& figure, const QStringList& statement
 
 void Session::printDataSize()
 {
+    m_employees = scalar("SELECT count(*) FROM Employee");
     const auto count = [](const QString& table) { return QString::number(scalar("SELECT count(*) FROM " + table)); };
     print(QString("%1 job seekers (%2 cities, %3 certificates), %4 employers, %5 jobs, %6 reports; "
                   "database file %7 MiB.")

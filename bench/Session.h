@@ -27,10 +27,11 @@ public:
     void run(double startupMs);
 
 private:
+    // The signed-in users of the figures: a job seeker with certificates, and an
+    // employer whose first open job requires a degree.
     struct Users {
         qint64 employee = 0;
         qint64 employer = 0;
-        qint64 job = 0;
     };
     using ModalAction = std::function<int(Window&)>;
     // How a figure is held to its target: below a limit in ms, within a multiple of
@@ -65,6 +66,7 @@ private:
     QStringList m_lastStatements;    // of the last timed command
     QList<qint64> m_movedIds;        // the rows the last row moves reached
     Users m_users;
+    qint64 m_employees = 0;
     QString m_interactiveHash; // a job seeker's stored hash, as the generator made it
     std::deque<std::pair<QString, ModalAction>> m_modals;
     double m_shownAt = 0;
