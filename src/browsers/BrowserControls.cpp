@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace BrowserControls {
 namespace {
@@ -97,6 +99,31 @@ QGroupBox* contactGroup(QWidget* parent, FieldBinding& binding, const QString& p
     grid->setRowStretch(1, 3);
     grid->setRowStretch(3, 2);
     return group;
+}
+
+void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButton*>& buttons, QWidget* ownGroup,
+            QWidget* contactGroup, QWidget* technicalGroup)
+{
+    auto* buttonColumn = new QVBoxLayout;
+    for (QPushButton* button : buttons)
+        buttonColumn->addWidget(button);
+    buttonColumn->addStretch();
+
+    auto* layout = new QGridLayout(window);
+    if (grids.size() == 1)
+        layout->addWidget(grids.first(), 0, 0, 1, 2);
+    else
+        for (int i = 0; i < grids.size(); ++i)
+            layout->addWidget(grids[i], 0, i);
+    layout->addLayout(buttonColumn, 0, 2);
+    layout->addWidget(ownGroup, 1, 0);
+    layout->addWidget(contactGroup, 1, 1, 1, 2);
+    layout->addWidget(technicalGroup, 2, 0, 1, 3);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 3);
+    layout->setRowStretch(2, 2);
+    window->resize(960, 640);
 }
 
 } // namespace BrowserControls

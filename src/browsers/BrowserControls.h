@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class FieldBinding;
@@ -8,6 +9,7 @@ class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QWidget;
 class Query;
 
@@ -39,5 +41,11 @@ QWidget* shifts(QGridLayout* grid, int row, int column, FieldBinding& binding);
 // The group `ContGroup` "Contact Information": the memos `AddressBox` (bound to
 // Address) and `PhoneNoBox` (bound to `phoneField`).
 QGroupBox* contactGroup(QWidget* parent, FieldBinding& binding, const QString& phoneField);
+
+// The window's layout: the grids (a single one spans two columns) with the buttons
+// stacked beside them, the record's own group beside the contact group, and the
+// technical group across the width.
+void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButton*>& buttons, QWidget* ownGroup,
+            QWidget* contactGroup, QWidget* technicalGroup);
 
 } // namespace BrowserControls

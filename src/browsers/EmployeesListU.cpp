@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -45,22 +44,9 @@ TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
 
     m_contGroup = BrowserControls::contactGroup(this, *m_fields, "Phone Number(s)");
 
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_acceptButton);
-    buttons->addStretch();
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(m_grid, 0, 0, 1, 2);
-    layout->addLayout(buttons, 0, 2);
-    layout->addWidget(personalGroup(), 1, 0);
-    layout->addWidget(m_contGroup, 1, 1, 1, 2);
-    layout->addWidget(technicalGroup(), 2, 0, 1, 3);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
-    layout->setRowStretch(0, 3);
-    layout->setRowStretch(2, 2);
-    resize(960, 640);
+    QGroupBox* personal = personalGroup();
+    QGroupBox* technical = technicalGroup();
+    BrowserControls::layOut(this, {m_grid}, {m_okButton, m_acceptButton}, personal, m_contGroup, technical);
 
     connect(m_query, &Query::changed, this, &TEmployeesList::DataSource1DataChange);
     connect(m_okButton, &QPushButton::clicked, this, &TEmployeesList::BitBtn1Click);

@@ -10,7 +10,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -43,24 +42,10 @@ TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
 
     m_contGroup = BrowserControls::contactGroup(this, *m_employerFields, "Tel");
 
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(m_okButton);
-    buttons->addWidget(m_acceptButton);
-    buttons->addWidget(m_cancelButton);
-    buttons->addStretch();
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(m_erGrid, 0, 0);
-    layout->addWidget(m_jobGrid, 0, 1);
-    layout->addLayout(buttons, 0, 2);
-    layout->addWidget(generalGroup(), 1, 0);
-    layout->addWidget(m_contGroup, 1, 1, 1, 2);
-    layout->addWidget(technicalGroup(), 2, 0, 1, 3);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
-    layout->setRowStretch(0, 3);
-    layout->setRowStretch(2, 2);
-    resize(960, 640);
+    QGroupBox* general = generalGroup();
+    QGroupBox* technical = technicalGroup();
+    BrowserControls::layOut(this, {m_erGrid, m_jobGrid}, {m_okButton, m_acceptButton, m_cancelButton}, general,
+                            m_contGroup, technical);
 
     connect(m_erQuery, &Query::changed, this, &TEmployersList::DataSource1DataChange);
     connect(m_jobQuery, &Query::changed, this, &TEmployersList::JobSourceDataChange);
