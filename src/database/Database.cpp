@@ -144,6 +144,10 @@ void open(const QString& directory)
     try {
         QSqlDatabase db = connection();
         installSqliteFunctions(db);
+        // 32 MiB of pages instead of SQLite's 2 MiB: the lists that are read again and
+        // again (the report reader's after every decision) come from memory.
+        QSqlQuery pragma(db);
+        run(pragma, "PRAGMA cache_size = -32768");
         verify(db, path);
     } catch (...) {
         close();
