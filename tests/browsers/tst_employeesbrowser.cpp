@@ -15,6 +15,7 @@
 
 using TestSupport::child;
 using TestSupport::column;
+using TestSupport::endWindow;
 using TestSupport::grid;
 using TestSupport::TestDatabase;
 using TestSupport::text;
@@ -243,16 +244,7 @@ void TestEmployeesBrowser::closing()
     ui.onModal("TEmployeesList", [&](Window&) {
         QTableView* list = grid(w, "DBGrid1");
         list->selectRow(1);
-        if (how == "accept")
-            child<QPushButton>(w, "AcceptButton")->click();
-        else if (how == "ok")
-            child<QPushButton>(w, "BitBtn1")->click();
-        else if (how == "enter")
-            QTest::keyClick(list, Qt::Key_Return);
-        else if (how == "esc")
-            QTest::keyClick(list, Qt::Key_Escape);
-        else
-            w.close();
+        endWindow(w, list, how, {{"accept", "AcceptButton"}, {"ok", "BitBtn1"}});
     });
     QCOMPARE(w.showModal(), result);
     QCOMPARE(Global().SelectedEmployeeID, result == 3 ? p.bob : 0);

@@ -10,6 +10,7 @@
 
 using TestSupport::child;
 using TestSupport::column;
+using TestSupport::endWindow;
 using TestSupport::grid;
 using TestSupport::TestDatabase;
 using TestSupport::text;
@@ -258,18 +259,7 @@ void TestEmployersBrowser::closing()
     ui.onModal("TEmployersList", [&](Window&) {
         QTableView* jobs = grid(w, "JobGrid");
         jobs->selectRow(1);
-        if (how == "ok")
-            child<QPushButton>(w, "OKButton")->click();
-        else if (how == "accept")
-            child<QPushButton>(w, "AcceptButton")->click();
-        else if (how == "cancel")
-            child<QPushButton>(w, "CancelButton")->click();
-        else if (how == "enter")
-            QTest::keyClick(jobs, Qt::Key_Return);
-        else if (how == "esc")
-            QTest::keyClick(jobs, Qt::Key_Escape);
-        else
-            w.close();
+        endWindow(w, jobs, how, {{"ok", "OKButton"}, {"accept", "AcceptButton"}, {"cancel", "CancelButton"}});
     });
     QCOMPARE(w.showModal(), result);
     QCOMPARE(Global().SelectedJobID, jobId);

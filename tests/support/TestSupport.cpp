@@ -320,3 +320,19 @@ void saveScreenshot(QWidget& widget, const QString& name)
 }
 
 } // namespace TestSupport
+
+namespace TestSupport {
+
+void endWindow(Window& window, QWidget* focus, const QString& how, const QMap<QString, QString>& buttons)
+{
+    if (buttons.contains(how))
+        child<QPushButton>(window, buttons.value(how))->click();
+    else if (how == "enter")
+        QTest::keyClick(focus, Qt::Key_Return);
+    else if (how == "esc")
+        QTest::keyClick(focus, Qt::Key_Escape);
+    else
+        window.close();
+}
+
+} // namespace TestSupport

@@ -4,6 +4,7 @@
 #include "ui/Dialogs.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -98,6 +99,10 @@ void setEntries(const QWidget& window, const QVariantMap& entries);
 QTableView* grid(const QWidget& window, const QString& name);
 // The cells of one column of a grid, top to bottom.
 QStringList column(const QTableView* view, int c);
+
+// Ends a window the way `how` names: a key of `buttons` clicks that button, "enter"
+// and "esc" are typed into `focus`, anything else is the window's close box.
+void endWindow(Window& window, QWidget* focus, const QString& how, const QMap<QString, QString>& buttons);
 
 // The User ID that a sign-up's warning box gives in double quotes; 0 when no box gives one.
 int announcedUserId(const UiScript& ui);
