@@ -27,10 +27,12 @@ QByteArray labelName(const char* controlName)
 
 } // namespace
 
-Query* query(QObject* owner, const char* name, const QString& statement, Qt::CaseSensitivity filterCase)
+Query* query(QObject* owner, const char* name, const QString& statement, Qt::CaseSensitivity filterCase,
+             Query::Reading reading, const QString& orderKey)
 {
     auto* q = new Query(owner);
     q->setObjectName(QString::fromLatin1(name));
+    q->setReading(reading, orderKey);
     q->setFiltered(true);
     q->setFilterIgnoresCase(filterCase == Qt::CaseInsensitive);
     q->setStatement(Statement(statement));

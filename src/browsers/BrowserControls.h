@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/Query.h"
+
 #include <QList>
 #include <QString>
 
@@ -11,15 +13,16 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
-class Query;
 
 // The pieces both record browsers are built from: their filtered queries and the
 // read-only controls bound to a query's current row, each with its label.
 // Labels are named after their control: SexBox -> SexLabel, DBEdit3 -> DBEdit3Label.
 namespace BrowserControls {
 
-// A query of `owner` with filtering on; the statement is set, no row is read.
-Query* query(QObject* owner, const char* name, const QString& statement, Qt::CaseSensitivity filterCase);
+// A query of `owner` with filtering on, read as `reading` (ordered by `orderKey`);
+// the statement is set, no row is read.
+Query* query(QObject* owner, const char* name, const QString& statement, Qt::CaseSensitivity filterCase,
+             Query::Reading reading, const QString& orderKey = {});
 
 // An edit bound to `field`, at (row, column) of `grid` with its label in the cell before.
 QLineEdit* edit(QGridLayout* grid, int row, int column, FieldBinding& binding, const char* name,

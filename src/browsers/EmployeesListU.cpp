@@ -24,11 +24,14 @@ const QString kCaption = QStringLiteral("Employees");
 TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
 {
     using BrowserControls::query;
-    m_query = query(this, "Query", kDefaultStatement, Qt::CaseInsensitive);
-    m_cityQuery = query(this, "CityQuery", "select * from Employee_City order by City;", Qt::CaseInsensitive);
+    // The job seekers are read a page at a time in the order of their keys; the
+    // current one's cities and certificates are read by his key on each move.
+    m_query = query(this, "Query", kDefaultStatement, Qt::CaseInsensitive, Query::Reading::Pages, "ID");
+    m_cityQuery = query(this, "CityQuery", "select * from Employee_City order by City;", Qt::CaseInsensitive,
+                        Query::Reading::Whole);
     m_degreeQuery = query(this, "DegreeQuery",
                           "select * from Employee_Degree, Degree where DegreeID = ID order by ID desc;",
-                          Qt::CaseInsensitive);
+                          Qt::CaseInsensitive, Query::Reading::Whole);
     m_fields = new FieldBinding(*m_query, this);
 
     m_grid = new QueryGrid(

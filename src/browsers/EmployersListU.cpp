@@ -22,8 +22,12 @@ const QString kCaption = QStringLiteral("Employers");
 
 TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
 {
-    m_erQuery = BrowserControls::query(this, "ErQuery", kEmployerStatement, Qt::CaseInsensitive);
-    m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive);
+    // Both lists are read a page at a time in the order of their keys; the list that
+    // follows the other reads its rows by the leading row's key on each move.
+    m_erQuery = BrowserControls::query(this, "ErQuery", kEmployerStatement, Qt::CaseInsensitive,
+                                       Query::Reading::Pages, "ID");
+    m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages,
+                                        "ID");
     m_employerFields = new FieldBinding(*m_erQuery, this);
     m_jobFields = new FieldBinding(*m_jobQuery, this);
 

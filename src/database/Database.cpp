@@ -74,6 +74,46 @@ void verify(const QSqlDatabase& db, const QString& path)
     }
 }
 
+int schemaVersion(const QSqlDatabase& db)
+{
+    const QStringList tables = db.tables();
+    const bool recorded = std::any_of(tables.begin(), tables.end(), [](const QString& name) {
+        return name.compare(Schema::versionTable(), Qt::CaseInsensitive) == 0;
+    });
+    if (!recorded)
+        return 0;
+    QSqlQuery query(db);
+    run(query, "SELECT \"Version\" FROM " + Schema::versionTable());
+    return query.next() ? query.value(0).toInt() : 0;
+}
+
+// Brings the database to the current schema, one version at a time, each step
+// whole or not at all; a database of a later version is refused, never misread.
+void upgrade(QSqlDatabase& db, const QString& path)
+{
+    const int version = schemaVersion(db);
+    if (version > Schema::kVersion)
+        throw DbError(QString("The database %1 was made by a newer version of Karvel (schema %2; this program "
+                              "knows %3).")
+                          .arg(path)
+                          .arg(version)
+                          .arg(Schema::kVersion));
+    for (int from = version; from < Schema::kVersion; ++from) {
+        if (!db.transaction())
+            throw DbError::fromSql(db.lastError());
+        try {
+            QSqlQuery query(db);
+            for (const QString& statement : Schema::upgrade(from))
+                run(query, statement);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        if (!db.commit())
+            throw DbError::fromSql(db.lastError());
+    }
+}
+
 } // namespace
 
 QString fileName()
@@ -114,6 +154,9 @@ void create(const QString& directory)
             for (const QString& statement : Schema::sqliteDdl())
                 run(query, statement);
             fill(db);
+            for (int from = 0; from < Schema::kVersion; ++from)
+                for (const QString& statement : Schema::upgrade(from))
+                    run(query, statement);
             run(query, "COMMIT");
         } catch (...) {
             db.close();
@@ -149,6 +192,7 @@ void open(const QString& directory)
         QSqlQuery pragma(db);
         run(pragma, "PRAGMA cache_size = -32768");
         verify(db, path);
+        upgrade(db, path);
     } catch (...) {
         close();
         throw;

@@ -2,16 +2,22 @@
 
 #include "Database.h"
 #include "DbError.h"
-#include "SqliteFunctions.h"
-#include "SqliteReader.h"
+#include "RowRequest.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <limits>
 
 namespace {
 
-QSqlQuery prepared(const Statement& statement)
+using Row = RowPages::Row;
+constexpr int kPageRows = RowPages::kPageRows;
+
+QSqlQuery run(const Statement& statement)
 {
     QSqlQuery query(Database::connection());
+    // Rows are read once, in order: the driver need not keep them for scrolling back.
     query.setForwardOnly(true);
     if (!query.prepare(statement.text))
         throw DbError::fromSql(query.lastError());
@@ -20,6 +26,69 @@ QSqlQuery prepared(const Statement& statement)
     if (!query.exec())
         throw DbError::fromSql(query.lastError());
     return query;
+}
+
+// Runs a statement and reads all it returns; `columns`, when given, receives the
+// names of the result's columns.
+QList<Row> fetch(const Statement& statement, QStringList* columns = nullptr)
+{
+    QSqlQuery query = run(statement);
+    const QSqlRecord record = query.record();
+    if (columns) {
+        columns->clear();
+        for (int c = 0; c < record.count(); ++c)
+            *columns << record.fieldName(c);
+    }
+    QList<Row> rows;
+    while (query.next()) {
+        Row row;
+        row.reserve(record.count());
+        for (int c = 0; c < record.count(); ++c)
+            row << query.value(c);
+        rows << std::move(row);
+    }
+    // A row that fails to arrive ends the loop like the last one; only the error tells.
+    if (query.lastError().isValid())
+        throw DbError::fromSql(query.lastError());
+    return rows;
+}
+
+// The reading rules of every cell: NULL reads as "", 0 or false.
+QString cellText(const QVariant& cell)
+{
+    if (cell.isNull())
+        return {};
+    switch (cell.typeId()) {
+    case QMetaType::Bool:
+        return cell.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(cell.toByteArray());
+    default:
+        return cell.toString();
+    }
+}
+
+qint64 cellInteger(const QVariant& cell)
+{
+    if (cell.isNull())
+        return 0;
+    bool ok = false;
+    const qint64 number = cell.toLongLong(&ok);
+    return ok ? number : 0;
+}
+
+bool cellFlag(const QVariant& cell)
+{
+    if (cell.isNull())
+        return false;
+    if (cell.typeId() == QMetaType::Bool)
+        return cell.toBool();
+    return cellInteger(cell) != 0;
+}
+
+const QVariant* cellOf(const Row* row, int column)
+{
+    return row && column >= 0 && column < row->size() ? &(*row)[column] : nullptr;
 }
 
 } // namespace
@@ -32,20 +101,27 @@ void Query::setStatement(const Statement& statement)
 {
     close();
     m_statement = statement;
+    m_columns.clear();
+}
+
+void Query::setReading(Reading mode, const QString& orderKey)
+{
+    m_reading = mode;
+    m_orderKey = orderKey;
 }
 
 void Query::setFiltered(bool on)
 {
     m_filtered = on;
-    if (isOpen())
-        refilter();
+    if (m_open)
+        reopen();
 }
 
 void Query::setFilterIgnoresCase(bool ignoreCase)
 {
     m_filterCase = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (isOpen())
-        refilter();
+    if (m_open)
+        reopen();
 }
 
 void Query::setFilter(const QString& expression)
@@ -55,72 +131,164 @@ void Query::setFilter(const QString& expression)
         throw DbError("Unsupported filter expression: " + expression);
     m_filterText = expression;
     m_filter = *parsed;
-    if (isOpen())
-        refilter();
+    if (m_open)
+        reopen();
 }
 
 void Query::open()
 {
-    if (isOpen())
+    if (m_open)
         return;
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
-    readRows();
-    applyFilter();
+    reopen();
 }
 
-std::optional<Query::Narrowing> Query::integerFilter() const
+// Reads the first rows under the current statement, filter and order; on failure
+// the query is closed.
+void Query::reopen()
 {
-    if (!m_filtered || m_filter.kind != RowFilter::Kind::IntegerEquals)
-        return std::nullopt;
-    return Narrowing{m_filter.column, m_filter.number};
-}
-
-void Query::readRows()
-{
-    std::unique_ptr<ResultSet> rows;
-    const std::optional<Narrowing> filter = integerFilter();
-    std::optional<Narrowing> readUnder;
-    if (sqlite3* db = sqliteHandle(Database::connection())) {
-        if (filter && !m_linked && (rows = SqliteReader::readWhereEquals(db, m_statement, filter->column,
-                                                                         filter->value)))
-            readUnder = filter;
-        if (!rows)
-            rows = SqliteReader::read(db, m_statement);
+    try {
+        readFirstRows();
+    } catch (...) {
+        m_open = true; // so that close() resets everything and tells the views
+        close();
+        throw;
     }
-    if (!rows) {
-        QSqlQuery query = prepared(m_statement);
-        rows = ResultSet::read(query);
-    }
-    m_rows = std::move(rows);
-    m_readUnder = readUnder;
+    m_open = true;
+    m_position = 0;
+    m_eof = m_known == 0;
+    emit rowsReset();
+    emit changed();
 }
 
-void Query::refilter()
+RowRequest Query::request() const
 {
-    m_linked = true;
-    const std::optional<Narrowing> filter = integerFilter();
-    const bool sameRows = !m_readUnder || (filter && filter->value == m_readUnder->value &&
-                                           filter->column.compare(m_readUnder->column, Qt::CaseInsensitive) == 0);
-    if (!sameRows) {
-        try {
-            readRows();
-        } catch (...) {
-            close();
-            throw;
+    RowRequest request{m_statement};
+    const bool filtering = m_filtered && m_filter.kind != RowFilter::Kind::All;
+    if (!filtering && m_orderKey.isEmpty())
+        return request;
+    if (m_columns.isEmpty())
+        fetch(request.columns(), &m_columns);
+    if (filtering) {
+        request.filterColumn = resultColumn(m_filter.column);
+        if (request.filterColumn.isEmpty())
+            throw DbError("Unknown column in filter expression: " + m_filterText);
+        if (m_filter.kind == RowFilter::Kind::IntegerEquals) {
+            request.filterValue = m_filter.number;
+        } else {
+            request.filterValue = m_filter.text;
+            request.filterIgnoresCase = m_filterCase == Qt::CaseInsensitive;
         }
     }
-    applyFilter();
+    if (!m_orderKey.isEmpty()) {
+        request.orderKey = resultColumn(m_orderKey);
+        if (request.orderKey.isEmpty())
+            throw DbError("Unknown column " + m_orderKey);
+    }
+    return request;
+}
+
+QString Query::resultColumn(const QString& name) const
+{
+    const int index = columnIndex(name);
+    return index < 0 ? QString() : m_columns[index];
+}
+
+void Query::readFirstRows()
+{
+    m_pages.clear();
+    m_known = 0;
+    m_complete = true;
+    const RowRequest request = this->request();
+    if (m_reading == Reading::Whole) {
+        QList<Row> rows = fetch(request.rows(0, -1), &m_columns);
+        m_known = int(std::min<qsizetype>(rows.size(), std::numeric_limits<int>::max()));
+        for (int page = 0; RowPages::firstRowOf(page) < m_known; ++page)
+            m_pages.store(page, rows.mid(RowPages::firstRowOf(page), kPageRows), 0);
+        return;
+    }
+    // One row past the page tells whether there are more.
+    QList<Row> rows = fetch(request.rows(0, kPageRows + 1), &m_columns);
+    m_complete = rows.size() <= kPageRows;
+    if (!m_complete)
+        rows.removeLast();
+    m_known = int(rows.size());
+    m_pages.store(0, std::move(rows), 0);
+}
+
+void Query::fetchMore()
+{
+    if (canFetchMore())
+        readMore();
+}
+
+void Query::readMore()
+{
+    // While the end is unknown every page read is full, so the next one starts here.
+    const int from = m_known;
+    QList<Row> rows = fetch(request().rows(from, kPageRows + 1));
+    const bool complete = rows.size() <= kPageRows;
+    if (!complete)
+        rows.removeLast();
+    const int added = int(rows.size());
+    if (added > 0)
+        m_pages.store(RowPages::pageOf(from), std::move(rows), m_position);
+    grow(from + added, complete);
+}
+
+void Query::countRows()
+{
+    const QList<Row> rows = fetch(request().count());
+    const qint64 counted = rows.isEmpty() ? 0 : cellInteger(rows.first().value(0));
+    // A list longer than a view can address shows its first rows.
+    const int total = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
+    grow(std::max(total, m_known), true);
+}
+
+void Query::grow(int known, bool complete)
+{
+    if (known > m_known) {
+        emit rowsAboutToBeAdded(m_known, known - 1);
+        m_known = known;
+        m_complete = complete;
+        emit rowsAdded();
+    } else {
+        m_complete = complete;
+    }
+}
+
+const RowPages::Row* Query::row(int index) const
+{
+    if (index < 0 || index >= m_known)
+        return nullptr;
+    if (const Row* held = m_pages.row(index))
+        return held;
+    const int page = RowPages::pageOf(index);
+    const int from = RowPages::firstRowOf(page);
+    const int count = std::min(kPageRows, m_known - from);
+    const RowRequest request = this->request();
+    QList<Row> rows;
+    if (m_complete && !request.orderKey.isEmpty() && from > m_known / 2) {
+        // Near the end of a counted list, reading backwards from its end is shorter.
+        rows = fetch(request.rowsFromEnd(m_known - (from + count), count));
+        std::reverse(rows.begin(), rows.end());
+    } else {
+        rows = fetch(request.rows(from, count));
+    }
+    m_pages.store(page, std::move(rows), m_position);
+    // Rows that another desk deleted meanwhile are missing and read as empty.
+    return m_pages.row(index);
 }
 
 void Query::close()
 {
-    if (!m_rows)
+    if (!m_open)
         return;
-    m_rows.reset();
-    m_readUnder.reset();
-    m_all = true;
-    m_view = {};
+    m_open = false;
+    m_pages.clear();
+    m_known = 0;
+    m_complete = true;
     m_position = 0;
     m_eof = true;
     emit rowsReset();
@@ -131,46 +299,22 @@ void Query::execute()
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
     close();
-    QSqlQuery query = prepared(m_statement);
+    QSqlQuery query = run(m_statement);
     m_lastInsertId = query.lastInsertId().toLongLong();
-}
-
-void Query::applyFilter()
-{
-    m_all = true;
-    m_view = {};
-    if (m_filtered && m_filter.kind != RowFilter::Kind::All) {
-        const int col = m_rows->columnIndex(m_filter.column);
-        if (col < 0)
-            throw DbError("Unknown column in filter expression: " + m_filterText);
-        m_all = false;
-        m_view = m_filter.kind == RowFilter::Kind::IntegerEquals
-                     ? m_rows->rowsWithInteger(col, m_filter.number)
-                     : m_rows->rowsWithText(col, m_filter.text, m_filterCase);
-    }
-    m_position = 0;
-    m_eof = rowCount() == 0;
-    emit rowsReset();
-    emit changed();
-}
-
-int Query::rowCount() const
-{
-    if (!m_rows)
-        return 0;
-    return m_all ? m_rows->rowCount() : int(m_view.size());
 }
 
 void Query::first()
 {
     m_position = 0;
-    m_eof = rowCount() == 0;
+    m_eof = m_known == 0;
     emit changed();
 }
 
 void Query::next()
 {
-    if (m_position + 1 < rowCount()) {
+    if (m_position + 1 >= m_known && !m_complete && m_open)
+        readMore();
+    if (m_position + 1 < m_known) {
         ++m_position;
         emit changed();
     } else {
@@ -180,32 +324,35 @@ void Query::next()
 
 void Query::last()
 {
-    m_position = std::max(0, rowCount() - 1);
-    m_eof = rowCount() == 0;
+    if (!m_complete && m_open)
+        countRows();
+    m_position = std::max(0, m_known - 1);
+    m_eof = m_known == 0;
     emit changed();
 }
 
 void Query::seek(int row)
 {
-    if (row < 0 || row >= rowCount() || row == m_position)
+    if (row < 0 || row >= m_known || row == m_position)
         return;
     m_position = row;
     m_eof = false;
     emit changed();
 }
 
-int Query::currentSourceRow() const
+int Query::columnIndex(const QString& name) const
 {
-    if (rowCount() == 0)
-        return -1;
-    return sourceRow(m_position);
+    for (int c = 0; c < m_columns.size(); ++c)
+        if (m_columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
 }
 
 int Query::column(const QString& name) const
 {
-    if (!m_rows)
+    if (!m_open)
         return -1;
-    const int index = m_rows->columnIndex(name);
+    const int index = columnIndex(name);
     if (index < 0)
         throw DbError("Unknown column " + name);
     return index;
@@ -213,21 +360,30 @@ int Query::column(const QString& name) const
 
 qint64 Query::readInt(const QString& name) const
 {
-    const int col = column(name);
-    const int row = currentSourceRow();
-    return row < 0 ? 0 : m_rows->integer(row, col);
+    const QVariant* cell = cellOf(row(m_position), column(name));
+    return cell ? cellInteger(*cell) : 0;
 }
 
 QString Query::readText(const QString& name) const
 {
-    const int col = column(name);
-    const int row = currentSourceRow();
-    return row < 0 ? QString() : m_rows->text(row, col);
+    const QVariant* cell = cellOf(row(m_position), column(name));
+    return cell ? cellText(*cell) : QString();
 }
 
 bool Query::readBool(const QString& name) const
 {
-    const int col = column(name);
-    const int row = currentSourceRow();
-    return row < 0 ? false : m_rows->boolean(row, col);
+    const QVariant* cell = cellOf(row(m_position), column(name));
+    return cell ? cellFlag(*cell) : false;
+}
+
+QString Query::text(int row, int column) const
+{
+    const QVariant* cell = cellOf(this->row(row), column);
+    return cell ? cellText(*cell) : QString();
+}
+
+bool Query::flag(int row, int column) const
+{
+    const QVariant* cell = cellOf(this->row(row), column);
+    return cell ? cellFlag(*cell) : false;
 }

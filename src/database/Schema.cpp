@@ -86,6 +86,16 @@ const QStringList kIndexes = {
     "CREATE INDEX Report_For ON Report (\"For\")",
 };
 
+// Version 1: lists read what they show. A job seeker's cities are read by his key in
+// the order shown; waiting job seekers are counted without reading their rows.
+const QStringList kVersion1 = {
+    "CREATE TABLE SchemaVersion (\"Version\" INTEGER NOT NULL)",
+    "INSERT INTO SchemaVersion (\"Version\") VALUES (0)",
+    "CREATE INDEX Employee_City_EmployeeID_City ON Employee_City (EmployeeID, City)",
+    "DROP INDEX Employee_City_EmployeeID",
+    "CREATE INDEX Employee_Waiting ON Employee (ID) WHERE Found = 0",
+};
+
 QString sqliteColumn(const Table& table, const Column& column)
 {
     const QString name = quoted(column.name);
@@ -142,6 +152,20 @@ QStringList sqliteDdl()
         ddl << "CREATE TABLE " + quoted(table.name) + " (" + columns.join(", ") + ") STRICT";
     }
     return ddl + kIndexes;
+}
+
+QString versionTable()
+{
+    return QStringLiteral("SchemaVersion");
+}
+
+QStringList upgrade(int from)
+{
+    QStringList statements;
+    if (from == 0)
+        statements = kVersion1;
+    statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
+    return statements;
 }
 
 } // namespace Schema

@@ -29,8 +29,17 @@ struct Table {
 const std::vector<Table>& tables();
 const Table* findTable(const QString& name);
 
-// Statements that create the tables and their indexes on SQLite.
+// Statements that create the tables and indexes of the first version on SQLite;
+// `upgrades` brings them to the current one.
 QStringList sqliteDdl();
+
+// The schema's version: a database records the version it was brought to in the
+// table `SchemaVersion`; a database without it is of version 0.
+constexpr int kVersion = 1;
+QString versionTable();
+
+// The statements that bring a database of version `from` to version `from + 1`.
+QStringList upgrade(int from);
 
 // A name as an SQL identifier: "First Name" -> "\"First Name\"".
 QString quoted(const QString& identifier);

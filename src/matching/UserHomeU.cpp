@@ -64,6 +64,9 @@ TUserHome::TUserHome(Forms& forms) : Window("TUserHome", "Home"), m_forms(forms)
     m_reportQuery = namedQuery(this, "ReportQuery");
     m_cityQuery->setFiltered(true);
     m_degreeQuery->setFiltered(true);
+    // The searcher's cities and certificates are walked to their end.
+    m_cityQuery->setReading(Query::Reading::Whole);
+    m_degreeQuery->setReading(Query::Reading::Whole);
 
     connect(m_button1, &QPushButton::clicked, this, &TUserHome::Button1Click);
     connect(searchButton, &QPushButton::clicked, this, &TUserHome::SearchButtonClick);

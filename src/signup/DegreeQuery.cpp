@@ -6,6 +6,7 @@ Query* createDegreeQuery(QObject* parent)
 {
     auto* query = new Query(parent);
     query->setObjectName(QStringLiteral("Query2"));
+    query->setReading(Query::Reading::Whole);
     query->setStatement(Statement("select * from Degree;"));
     query->setFiltered(true);
     query->open();

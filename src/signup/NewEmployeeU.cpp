@@ -56,6 +56,7 @@ TNewEmployee::TNewEmployee() : Window("TNewEmployee", "New Employee Sign Up!")
 
     m_query = new Query(this);
     m_query->setObjectName(QStringLiteral("Query"));
+    m_query->setReading(Query::Reading::Whole);
     m_query->setStatement(Statement("select * from City;"));
     m_query->open();
     m_query2 = createDegreeQuery(this);

@@ -50,23 +50,22 @@ QStringList FieldBinding::fields() const
 
 void FieldBinding::resolveColumns()
 {
-    const ResultSet* rows = m_query.resultSet();
     for (Binding& b : m_bindings)
-        b.column = rows ? rows->columnIndex(b.field) : -1;
+        b.column = m_query.isOpen() ? m_query.columnIndex(b.field) : -1;
 }
 
 QString FieldBinding::text(const Binding& binding) const
 {
     if (binding.column < 0 || m_query.rowCount() == 0)
         return {};
-    return m_query.resultSet()->text(m_query.sourceRow(m_query.position()), binding.column);
+    return m_query.text(m_query.position(), binding.column);
 }
 
 bool FieldBinding::flag(const Binding& binding) const
 {
     if (binding.column < 0 || m_query.rowCount() == 0)
         return false;
-    return m_query.resultSet()->boolean(m_query.sourceRow(m_query.position()), binding.column);
+    return m_query.flag(m_query.position(), binding.column);
 }
 
 void FieldBinding::refresh()
@@ -85,10 +84,9 @@ void FieldBinding::refresh()
 
 void requireFields(const Query& query, const QStringList& fields)
 {
-    const ResultSet* rows = query.resultSet();
-    if (!rows)
+    if (!query.isOpen())
         return;
     for (const QString& field : fields)
-        if (rows->columnIndex(field) < 0)
+        if (query.columnIndex(field) < 0)
             throw DbError("Unknown column " + field);
 }

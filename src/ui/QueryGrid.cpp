@@ -89,6 +89,23 @@ void QueryGrid::setVisibleRows(int rows)
     setMinimumHeight(titles + verticalHeader()->defaultSectionSize() * rows + 2 * frameWidth() + 2);
 }
 
+QModelIndex QueryGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    Query& query = m_model->query();
+    try {
+        if (action == MoveEnd && (modifiers & Qt::ControlModifier)) {
+            query.last();
+        } else if ((action == MoveDown || action == MovePageDown) && query.canFetchMore()) {
+            const int pageRows = std::max(1, viewport()->height() / std::max(1, rowHeight(0)));
+            if (currentIndex().row() + pageRows >= m_model->rowCount())
+                query.fetchMore();
+        }
+    } catch (const DbError& error) {
+        Dialogs::error(error.message());
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 void QueryGrid::followQuery()
 {
     verticalHeader()->viewport()->update();

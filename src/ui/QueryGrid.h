@@ -29,6 +29,11 @@ public:
     // Minimum height that shows the title row and `rows` rows.
     void setVisibleRows(int rows);
 
+protected:
+    // Ctrl+End reaches the query's last row, not the last one read so far; moving
+    // down past the rows read reads the next page.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     void followQuery();
     void moveQuery(const QModelIndex& current);

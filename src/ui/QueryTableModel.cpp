@@ -1,5 +1,7 @@
 #include "QueryTableModel.h"
 
+#include "Dialogs.h"
+#include "database/DbError.h"
 #include "database/Query.h"
 
 QueryTableModel::QueryTableModel(Query& query, QList<Column> columns, QObject* parent)
@@ -7,6 +9,9 @@ QueryTableModel::QueryTableModel(Query& query, QList<Column> columns, QObject* p
 {
     resetRows();
     connect(&m_query, &Query::rowsReset, this, &QueryTableModel::resetRows);
+    connect(&m_query, &Query::rowsAboutToBeAdded, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&m_query, &Query::rowsAdded, this, &QueryTableModel::endInsertRows);
 }
 
 QStringList QueryTableModel::fields() const
@@ -21,9 +26,9 @@ void QueryTableModel::resetRows()
 {
     beginResetModel();
     m_resultColumns.assign(m_columns.size(), -1);
-    if (const ResultSet* rows = m_query.resultSet())
+    if (m_query.isOpen())
         for (int c = 0; c < m_columns.size(); ++c)
-            m_resultColumns[c] = rows->columnIndex(m_columns[c].field);
+            m_resultColumns[c] = m_query.columnIndex(m_columns[c].field);
     endResetModel();
 }
 
@@ -44,7 +49,12 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     const int column = m_resultColumns[index.column()];
     if (column < 0)
         return {};
-    return m_query.resultSet()->text(m_query.sourceRow(index.row()), column);
+    // Painting cannot stop for an error box: a row the database fails to give is blank.
+    try {
+        return m_query.text(index.row(), column);
+    } catch (const DbError&) {
+        return {};
+    }
 }
 
 QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -54,6 +64,22 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
         section >= m_columns.size())
         return {};
     return m_columns[section].title;
+}
+
+bool QueryTableModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_query.canFetchMore();
+}
+
+void QueryTableModel::fetchMore(const QModelIndex& parent)
+{
+    if (parent.isValid())
+        return;
+    try {
+        m_query.fetchMore();
+    } catch (const DbError& error) {
+        Dialogs::error(error.message());
+    }
 }
 
 Qt::ItemFlags QueryTableModel::flags(const QModelIndex& index) const

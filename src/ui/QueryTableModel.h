@@ -6,8 +6,9 @@
 
 class Query;
 
-// A read-only table over the rows a query currently lets through: chosen columns
-// under their titles. It resets only when the query's rows change, never on a move.
+// A read-only table over a query's rows: chosen columns under their titles. It
+// resets only when the query's rows change, never on a move, and grows as the
+// query reads more (scrolling to the end of the known rows asks for the next page).
 class QueryTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
 
 private:
     void resetRows();

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QDate>
 #include <QTest>
 
@@ -20,25 +21,31 @@ QList<qint64> column(Query& q, const QString& name)
 
 } // namespace
 
-// How result sets are read: straight from SQLite where the driver would read them
-// the same way, and under an integer filter only the rows that can pass it.
+// How result sets are read: the database filters and pages, the query reads the
+// rows it is asked for.
 class TestReading : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void boundValuesAndCellsKeepTheirKinds();
-    void largeResultSetsReadBackWhole();
+    void cellsReadByTheirKind();
+    void pagesWalkedToTheEnd_data();
+    void pagesWalkedToTheEnd();
+    void lastCountsAndReadsFromTheEnd_data();
+    void lastCountsAndReadsFromTheEnd();
     void integerFilterAtOpening_data();
     void integerFilterAtOpening();
     void changingTheFilterOfANarrowedQuery();
-    void followingQueryReadsEveryRowAtOpening();
+    void followingQueryReadsByKeyOnEachMove();
+    void failedOpenLeavesTheQueryClosed_data();
+    void failedOpenLeavesTheQueryClosed();
+    void rowsDeletedElsewhereNeverMix();
     void unusualStatementsReadAsBefore();
     void lowerOfPlainAndOtherText_data();
     void lowerOfPlainAndOtherText();
 };
 
-void TestReading::boundValuesAndCellsKeepTheirKinds()
+void TestReading::cellsReadByTheirKind()
 {
     TestDatabase db;
     Query q;
@@ -47,41 +54,101 @@ void TestReading::boundValuesAndCellsKeepTheirKinds()
                     {QString(), QString(""), true, qint64(1) << 40, 2.5, QString("Zürich ✓"), QByteArray("ab"),
                      QVariant()}});
     q.open();
-    const ResultSet& rows = *q.resultSet();
-    QVERIFY(rows.isNull(0, rows.columnIndex("NullText")));
-    QVERIFY(!rows.isNull(0, rows.columnIndex("EmptyText")));
+    QCOMPARE(q.readText("NullText"), QString());
+    QCOMPARE(q.readInt("NullText"), 0);
     QCOMPARE(q.readText("EmptyText"), QString(""));
     QCOMPARE(q.readInt("Flag"), 1);
     QVERIFY(q.readBool("Flag"));
     QCOMPARE(q.readInt("Big"), qint64(1) << 40);
     QCOMPARE(q.readText("Half"), "2.5");
-    QCOMPARE(rows.kind(0, rows.columnIndex("Half")), ResultSet::Kind::Real);
     QCOMPARE(q.readText("Word"), "Zürich ✓");
     QCOMPARE(q.readText("Bytes"), "ab");
-    QVERIFY(rows.isNull(0, rows.columnIndex("Missing")));
+    QCOMPARE(q.readText("Missing"), QString());
+    QVERIFY(!q.readBool("Missing"));
 }
 
-void TestReading::largeResultSetsReadBackWhole()
+namespace {
+
+// 6,000 rows whose text cells range from empty to 2 MiB.
+const QString kNumbered = QStringLiteral(
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000) "
+    "select i as I, case when i = 3000 then replace(hex(zeroblob(1048576)), '0', 'y') "
+    "when i % 500 = 0 then '' else printf('%.*c', (i * 37) % 1500 + 1, char(65 + i % 26)) end "
+    "as T from n;");
+
+} // namespace
+
+void TestReading::pagesWalkedToTheEnd_data()
 {
+    QTest::addColumn<Query::Reading>("reading");
+    QTest::addColumn<QString>("orderKey");
+    QTest::newRow("whole") << Query::Reading::Whole << QString();
+    QTest::newRow("pages in the statement's order") << Query::Reading::Pages << QString();
+    QTest::newRow("pages by key") << Query::Reading::Pages << QString("I");
+}
+
+void TestReading::pagesWalkedToTheEnd()
+{
+    QFETCH(Query::Reading, reading);
+    QFETCH(QString, orderKey);
     TestDatabase db;
-    // Cells of every size from empty to 2 MiB, so that they fill blocks unevenly.
     Query q;
-    q.setStatement({"with recursive n(i) as (select 1 union all select i + 1 from n where i < 6000) "
-                    "select i as I, case when i = 3000 then replace(hex(zeroblob(1048576)), '0', 'y') "
-                    "when i % 500 = 0 then '' else printf('%.*c', (i * 37) % 1500 + 1, char(65 + i % 26)) end "
-                    "as T from n;"});
+    q.setReading(reading, orderKey);
+    q.setStatement({kNumbered});
     q.open();
-    QCOMPARE(q.rowCount(), 6000);
+    QCOMPARE(q.canFetchMore(), reading == Query::Reading::Pages);
+    QVERIFY(reading == Query::Reading::Whole ? q.rowCount() == 6000 : q.rowCount() < 6000);
+    qint64 expected = 1;
     for (q.first(); !q.eof(); q.next()) {
         const qint64 i = q.readInt("I");
+        QCOMPARE(i, expected++);
         const QString text = q.readText("T");
         const int length = i == 3000 ? 2 * 1048576 : i % 500 == 0 ? 0 : int((i * 37) % 1500 + 1);
         const QChar letter = i == 3000 ? QChar('y') : QChar(char(65 + i % 26));
         QCOMPARE(text.size(), length);
         QVERIFY(text.isEmpty() || (text.front() == letter && text.back() == letter));
     }
+    QCOMPARE(expected, 6001);
+    // The end flag leaves the last row current.
+    QCOMPARE(q.readInt("I"), 6000);
+    QCOMPARE(q.rowCount(), 6000);
+    QVERIFY(!q.canFetchMore());
+    // Rows read long ago are read again when they are reached.
+    q.seek(10);
+    QCOMPARE(q.readInt("I"), 11);
 }
 
+void TestReading::lastCountsAndReadsFromTheEnd_data()
+{
+    QTest::addColumn<QString>("orderKey");
+    QTest::newRow("by key, backwards from the end") << QString("I");
+    QTest::newRow("in the statement's order") << QString();
+}
+
+void TestReading::lastCountsAndReadsFromTheEnd()
+{
+    QFETCH(QString, orderKey);
+    TestDatabase db;
+    Query q;
+    q.setReading(Query::Reading::Pages, orderKey);
+    q.setStatement({kNumbered});
+    q.open();
+    QSignalSpy added(&q, &Query::rowsAdded);
+    q.last();
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(q.rowCount(), 6000);
+    QCOMPARE(q.readInt("I"), 6000);
+    QVERIFY(!q.eof());
+    q.next();
+    QVERIFY(q.eof());
+    QCOMPARE(q.readInt("I"), 6000);
+    // Every row between the first page and the last is read where it stands.
+    for (const int row : {5999, 5936, 5935, 3000, 2999, 64, 63, 0}) {
+        q.seek(row);
+        QCOMPARE(q.readInt("I"), row + 1);
+        QCOMPARE(q.text(row, 0), QString::number(row + 1));
+    }
+}
 void TestReading::integerFilterAtOpening_data()
 {
     QTest::addColumn<QString>("statement");
@@ -154,7 +221,7 @@ void TestReading::changingTheFilterOfANarrowedQuery()
     QCOMPARE(q.rowCount(), 4);
 }
 
-void TestReading::followingQueryReadsEveryRowAtOpening()
+void TestReading::followingQueryReadsByKeyOnEachMove()
 {
     TestDatabase db;
     for (int i = 0; i < 2; ++i)
@@ -162,18 +229,82 @@ void TestReading::followingQueryReadsEveryRowAtOpening()
     db.addEmployeeCity(1, "Oslo");
     db.addEmployeeCity(2, "Lima");
     Query cities;
-    cities.setStatement({"select * from Employee_City;"});
+    cities.setStatement({"select * from Employee_City order by City;"});
     cities.setFiltered(true);
-    cities.open();
     cities.setFilter("EmployeeID = 1"); // it follows the current job seeker of another list
-    cities.close();
-    cities.open(); // reopened under that filter, it still holds every job seeker's cities
-    QCOMPARE(cities.readText("City"), "Oslo");
-    db.addEmployeeCity(2, "Rome");
-    // Following reads nothing: the rows are those of the opening.
-    cities.setFilter("EmployeeID = 2");
+    cities.open();
     QCOMPARE(cities.rowCount(), 1);
+    QCOMPARE(cities.readText("City"), "Oslo");
+    db.addEmployeeCity(2, "Athens");
+    // Each move reads the rows of the new key as they stand now, in the statement's order.
+    cities.setFilter("EmployeeID = 2");
+    QCOMPARE(cities.rowCount(), 2);
+    QCOMPARE(cities.readText("City"), "Athens");
+    cities.next();
     QCOMPARE(cities.readText("City"), "Lima");
+}
+
+void TestReading::failedOpenLeavesTheQueryClosed_data()
+{
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("unknown filter column") << "select * from Degree;" << "Nothing = 1";
+    QTest::newRow("statement error") << "select * from Degree where;" << "";
+    QTest::newRow("error while rows arrive") << "select abs(-9223372036854775807 - 1) as X;" << "";
+}
+
+void TestReading::failedOpenLeavesTheQueryClosed()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, filter);
+    TestDatabase db;
+    Query q;
+    q.setStatement({statement});
+    q.setFiltered(true);
+    q.setFilter(filter);
+    QSignalSpy changed(&q, &Query::changed);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+    QVERIFY(!q.isOpen());
+    QVERIFY(q.eof());
+    QCOMPARE(q.rowCount(), 0);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(q.readInt("ID"), 0);
+    // A refilter that fails on an open query closes it as well.
+    q.setStatement({"select * from Degree;"});
+    q.setFilter("");
+    q.open();
+    QCOMPARE(q.rowCount(), 5);
+    QVERIFY_THROWS_EXCEPTION(DbError, q.setFilter("Nothing = 2"));
+    QVERIFY(!q.isOpen());
+    QCOMPARE(q.rowCount(), 0);
+}
+
+void TestReading::rowsDeletedElsewhereNeverMix()
+{
+    TestDatabase db;
+    for (int i = 0; i < 200; ++i)
+        db.addEmployee({{"Age", 20 + i % 40}});
+    Query q;
+    q.setStatement({"select * from Employee;"});
+    q.setReading(Query::Reading::Pages, "ID");
+    q.open();
+    q.last();
+    QCOMPARE(q.rowCount(), 200);
+    // Another desk deletes the middle of the list after it was counted.
+    db.exec("delete from Employee where ID between 60 and 200");
+    // Rows past the end of what is left read as empty; a row that is read is whole:
+    // every cell comes from one record, the one still there.
+    for (const int row : {150, 199, 100, 70}) {
+        q.seek(row);
+        const qint64 id = q.readInt("ID");
+        QVERIFY(id < 60);
+        if (id > 0)
+            QCOMPARE(q.readInt("Age"), db.scalar("select Age from Employee where ID = ?", {id}).toLongLong());
+        else
+            QCOMPARE(q.readText("First Name"), QString());
+    }
+    q.seek(10);
+    QCOMPARE(q.readInt("ID"), 11);
 }
 
 void TestReading::unusualStatementsReadAsBefore()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Statement.h"
+
+#include <QString>
+#include <QVariant>
+
+// What a query asks of the database: its own statement, with the filter and the
+// order under which its rows are read. The statements built from it leave the
+// query's statement untouched inside and add the filter, the order and the page
+// around it, so the database selects and pages with its keys and indexes.
+struct RowRequest {
+    Statement base;
+    QString filterColumn; // the result's column as named by the database; empty: no filter
+    QVariant filterValue;
+    bool filterIgnoresCase = false;
+    QString orderKey; // the result's column; empty: the statement's own order
+
+    // The result's columns and no row.
+    Statement columns() const;
+    // Up to `limit` rows from `offset` on; limit < 0: every row (offset 0).
+    Statement rows(qint64 offset, qint64 limit) const;
+    // Up to `limit` rows, the last first, skipping the `offsetFromEnd` last ones.
+    // Needs an order key.
+    Statement rowsFromEnd(qint64 offsetFromEnd, qint64 limit) const;
+    Statement count() const;
+
+private:
+    Statement from(const QString& select) const;
+};
