@@ -2,10 +2,12 @@
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 #include "database/SqlValues.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 
@@ -24,6 +26,8 @@ private slots:
     void keysIncreaseAndComeLast();
     void createRefusesExistingDatabase();
     void openNamesWhatIsMissing();
+    void olderDatabaseIsUpgradedOnOpen();
+    void newerDatabaseIsRefused();
     void transactionRollsBackOnError();
     void sqlValue_data();
     void sqlValue();
@@ -134,6 +138,78 @@ void TestSchema::openNamesWhatIsMissing()
     } catch (const DbError& error) {
         QVERIFY2(error.message().contains("no table Report"), qPrintable(error.message()));
     }
+}
+
+namespace {
+
+// Runs statements on a connection of its own to the database file of `directory`.
+void runRaw(const QString& directory, const QStringList& statements)
+{
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase("QSQLITE", "raw");
+        raw.setDatabaseName(Database::filePath(directory));
+        QVERIFY(raw.open());
+        for (const QString& statement : statements) {
+            QSqlQuery query(raw);
+            QVERIFY2(query.exec(statement), qPrintable(statement + ": " + query.lastError().text()));
+        }
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase("raw");
+}
+
+} // namespace
+
+void TestSchema::olderDatabaseIsUpgradedOnOpen()
+{
+    // A database as the first version made it: its tables and indexes, no version.
+    QTemporaryDir dir;
+    runRaw(dir.path(), Schema::sqliteDdl() +
+                           QStringList{"INSERT INTO City (Name) VALUES ('Oslo'), ('Lima')",
+                                       "INSERT INTO Degree (ID, Title) VALUES (1, 'Diploma'), (2, 'Bachelor')",
+                                       "INSERT INTO Employee (\"First Name\", Found) VALUES ('Ava', 0), ('Bo', 1)",
+                                       "INSERT INTO Employee_City VALUES (1, 'Oslo'), (1, 'Lima'), (2, 'Oslo')",
+                                       "INSERT INTO Employee_Degree VALUES (1, 2, 'Law')"});
+    Database::open(dir.path());
+    const auto scalar = [](const QString& text) {
+        QSqlQuery query(Database::connection());
+        if (!query.exec(text) || !query.next())
+            qFatal("%s: %s", qPrintable(text), qPrintable(query.lastError().text()));
+        return query.value(0);
+    };
+    QCOMPARE(scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), Schema::kVersion);
+    QCOMPARE(scalar("SELECT count(*) FROM SchemaVersion").toInt(), 1);
+    QCOMPARE(scalar("SELECT count(*) FROM Employee").toInt(), 2);
+    QCOMPARE(scalar("SELECT count(*) FROM Employee_City").toInt(), 3);
+    QCOMPARE(scalar("SELECT count(*) FROM Employee_Degree").toInt(), 1);
+    QCOMPARE(scalar("SELECT count(*) FROM sqlite_master WHERE name = 'Employee_City_EmployeeID_City'").toInt(), 1);
+    // The upgraded database reads like a new one, and opening it again changes nothing.
+    Query cities;
+    cities.setStatement({"select * from Employee_City order by City;"});
+    cities.setFiltered(true);
+    cities.setFilter("EmployeeID = 1");
+    cities.open();
+    QCOMPARE(cities.readText("City"), "Lima");
+    cities.close();
+    Database::close();
+    Database::open(dir.path());
+    QCOMPARE(scalar("SELECT count(*) FROM SchemaVersion").toInt(), 1);
+    QCOMPARE(scalar("SELECT count(*) FROM Employee").toInt(), 2);
+    Database::close();
+}
+
+void TestSchema::newerDatabaseIsRefused()
+{
+    QTemporaryDir dir;
+    Database::create(dir.path());
+    runRaw(dir.path(), {"UPDATE SchemaVersion SET \"Version\" = " + QString::number(Schema::kVersion + 1)});
+    try {
+        Database::open(dir.path());
+        QFAIL("a database of a later version must be refused");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().contains("newer version"), qPrintable(error.message()));
+    }
+    QVERIFY(!Database::isOpen());
 }
 
 void TestSchema::transactionRollsBackOnError()

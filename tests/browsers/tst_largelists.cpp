@@ -1,0 +1,250 @@
+#include "browsers/EmployeesListU.h"
+#include "browsers/EmployersListU.h"
+#include "database/Database.h"
+#include "database/Query.h"
+#include "navigation/Global.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+using TestSupport::column;
+using TestSupport::grid;
+using TestSupport::TestDatabase;
+using TestSupport::UiScript;
+
+namespace {
+
+// `n` waiting job seekers, IDs 1..n; job seeker i lives in one or two cities named
+// after i and holds one certificate whose major names i.
+void addJobSeekers(TestDatabase& db, int n)
+{
+    const QString numbers = "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                            QString::number(n) + ") ";
+    db.exec(numbers + "insert into Employee (\"First Name\", \"Last Name\", Age, Married, Found) "
+                      "select 'First' || i, 'Last' || i, 20 + i % 40, i % 2, 0 from n");
+    db.exec(numbers + "insert into Employee_City (EmployeeID, City) select i, 'B' || i from n");
+    db.exec(numbers + "insert into Employee_City (EmployeeID, City) select i, 'A' || i from n where i % 3 = 0");
+    db.exec(numbers + "insert into Employee_Degree (EmployeeID, DegreeID, Major) "
+                      "select i, 1 + i % 5, 'Major' || i from n");
+}
+
+QStringList citiesOf(qint64 id)
+{
+    return id % 3 == 0 ? QStringList{"A" + QString::number(id), "B" + QString::number(id)}
+                       : QStringList{"B" + QString::number(id)};
+}
+
+void showOperatorsList(Window& w, UiScript& ui, const std::function<void()>& action)
+{
+    GlobalState& g = Global();
+    g.UserRole = "SysAdmin";
+    g.ResetBrowseContext();
+    ui.onModal(w.objectName(), [&](Window&) {
+        action();
+        w.close();
+    });
+    w.showModal();
+    QVERIFY(ui.problems.isEmpty());
+}
+
+} // namespace
+
+// Lists of thousands of rows, read as they are reached: every row shows its own
+// details, the end is reached from the keyboard and the scroll bar, and rows that
+// another desk changes never mix one record's details into another's.
+class TestLargeLists : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void walkingJobSeekersToTheEnd();
+    void walkingEmployersToTheEnd();
+    void ctrlEndAndCtrlHome();
+    void scrollingToTheEndReachesTheLastRow();
+    void rowsChangedByAnotherDesk();
+};
+
+void TestLargeLists::walkingJobSeekersToTheEnd()
+{
+    constexpr int kRows = 10000;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    UiScript ui;
+    TEmployeesList w;
+    showOperatorsList(w, ui, [&] {
+        auto* query = w.findChild<Query*>("Query");
+        auto* cities = w.findChild<Query*>("CityQuery");
+        auto* certificates = w.findChild<Query*>("DegreeQuery");
+        QVERIFY(query->rowCount() < kRows); // only what is shown has been read
+        qint64 expected = 1;
+        for (query->first(); !query->eof(); query->next(), ++expected) {
+            const qint64 id = query->readInt("ID");
+            QCOMPARE(id, expected);
+            QCOMPARE(query->readText("First Name"), "First" + QString::number(id));
+            QStringList shown;
+            for (cities->first(); !cities->eof(); cities->next())
+                shown << cities->readText("City");
+            QCOMPARE(shown, citiesOf(id));
+            QCOMPARE(certificates->rowCount(), 1);
+            QCOMPARE(certificates->readText("Major"), "Major" + QString::number(id));
+            if (id % 997 == 0) // what the grids show, now and then
+                QCOMPARE(column(grid(w, "DBGrid2"), 0), citiesOf(id));
+        }
+        QCOMPARE(expected, kRows + 1);
+        QVERIFY(query->eof());
+        QCOMPARE(query->readInt("ID"), kRows);
+        QCOMPARE(query->rowCount(), kRows);
+        QCOMPARE(grid(w, "DBGrid1")->model()->rowCount(), kRows);
+        QCOMPARE(grid(w, "DBGrid1")->currentIndex().row(), kRows - 1);
+    });
+}
+
+void TestLargeLists::walkingEmployersToTheEnd()
+{
+    constexpr int kRows = 10000;
+    TestDatabase db;
+    const QString numbers = "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
+                            QString::number(kRows) + ") ";
+    db.exec(numbers + "insert into Employer (Title, \"Password\") select 'Employer' || i, 'x' from n");
+    // Job k belongs to employer k; every fourth employer has a second job and
+    // every seventh a filled one, which the list leaves out.
+    db.exec(numbers + "insert into Job (EmployerID, Requests, Job) select i, 1, 'Job of ' || i from n");
+    db.exec(numbers + "insert into Job (EmployerID, Requests, Job) select i, 2, 'Also ' || i from n where i % 4 = 0");
+    db.exec(numbers + "insert into Job (EmployerID, Requests, Job) select i, 0, 'Gone ' || i from n where i % 7 = 0");
+    UiScript ui;
+    TEmployersList w;
+    showOperatorsList(w, ui, [&] {
+        auto* employers = w.findChild<Query*>("ErQuery");
+        auto* jobs = w.findChild<Query*>("JobQuery");
+        qint64 expected = 1;
+        for (employers->first(); !employers->eof(); employers->next(), ++expected) {
+            const qint64 id = employers->readInt("ID");
+            QCOMPARE(id, expected);
+            QStringList shown;
+            for (jobs->first(); !jobs->eof(); jobs->next()) {
+                QCOMPARE(jobs->readInt("EmployerID"), id);
+                shown << jobs->readText("Job");
+            }
+            QStringList own{"Job of " + QString::number(id)};
+            if (id % 4 == 0)
+                own << "Also " + QString::number(id);
+            QCOMPARE(shown, own);
+        }
+        QCOMPARE(expected, kRows + 1);
+        QCOMPARE(employers->readInt("ID"), kRows);
+        QCOMPARE(employers->rowCount(), kRows);
+    });
+}
+
+void TestLargeLists::ctrlEndAndCtrlHome()
+{
+    constexpr int kRows = 3000;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    db.exec("update Employee set Found = 1 where ID > ?", {kRows - 5}); // the last waiting one is kRows - 5
+    UiScript ui;
+    TEmployeesList w;
+    showOperatorsList(w, ui, [&] {
+        QTableView* list = grid(w, "DBGrid1");
+        auto* query = w.findChild<Query*>("Query");
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(query->rowCount(), kRows - 5);
+        QCOMPARE(query->readInt("ID"), kRows - 5);
+        QCOMPARE(list->currentIndex().row(), kRows - 6);
+        QCOMPARE(list->model()->index(kRows - 6, 0).data().toString(), QString::number(kRows - 5));
+        QCOMPARE(column(grid(w, "DBGrid2"), 0), citiesOf(kRows - 5));
+        // Up from the end reads the rows before it.
+        QTest::keyClick(list, Qt::Key_PageUp);
+        QVERIFY(query->readInt("ID") < kRows - 5);
+        QCOMPARE(query->readInt("ID"), query->position() + 1);
+        QTest::keyClick(list, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(query->readInt("ID"), 1);
+        QCOMPARE(column(grid(w, "DBGrid2"), 0), citiesOf(1));
+    });
+}
+
+void TestLargeLists::scrollingToTheEndReachesTheLastRow()
+{
+    constexpr int kRows = 1000;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    UiScript ui;
+    TEmployeesList w;
+    showOperatorsList(w, ui, [&] {
+        QTableView* list = grid(w, "DBGrid1");
+        QScrollBar* bar = list->verticalScrollBar();
+        // Each time the bar reaches its end the next page is read, until there is none.
+        for (int tries = 0; tries < kRows && list->model()->rowCount() < kRows; ++tries) {
+            bar->setValue(bar->maximum());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(list->model()->rowCount(), kRows);
+        QVERIFY(!list->model()->canFetchMore({}));
+        QCOMPARE(list->model()->index(kRows - 1, 0).data().toString(), QString::number(kRows));
+        QCOMPARE(list->model()->index(kRows - 1, 1).data().toString(), "First" + QString::number(kRows));
+    });
+}
+
+void TestLargeLists::rowsChangedByAnotherDesk()
+{
+    constexpr int kRows = 500;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    UiScript ui;
+    TEmployeesList w;
+    showOperatorsList(w, ui, [&] {
+        auto* query = w.findChild<Query*>("Query");
+        QTableView* list = grid(w, "DBGrid1");
+        // Another desk, on a connection of its own, places job seeker 2 (his cities
+        // go), gives job seeker 3 a new city, and deletes every job seeker from 300 on.
+        {
+            QSqlDatabase desk = QSqlDatabase::addDatabase("QSQLITE", "other-desk");
+            desk.setDatabaseName(Database::filePath(db.directory()));
+            QVERIFY(desk.open());
+            for (const QString& statement :
+                 {"update Employee set Found = 1 where ID = 2", "delete from Employee_City where EmployeeID = 2",
+                  "delete from Employee_Degree where EmployeeID = 2",
+                  "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
+                  "delete from Employee_City where EmployeeID >= 300", "delete from Employee where ID >= 300"}) {
+                QSqlQuery query(desk);
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            }
+            desk.close();
+        }
+        QSqlDatabase::removeDatabase("other-desk");
+
+        // The rows on screen stay as they were read; the details of the current row
+        // are read by its key as they stand now, never another's.
+        for (const int row : {1, 2, 0}) {
+            list->selectRow(row);
+            const qint64 id = query->readInt("ID");
+            QCOMPARE(id, row + 1);
+            QStringList expected = id == 2 ? QStringList{} : citiesOf(id);
+            if (id == 3)
+                expected << "Zagreb";
+            QCOMPARE(column(grid(w, "DBGrid2"), 0), expected);
+            QCOMPARE(column(grid(w, "DBGrid3"), 1).size(), id == 2 ? 0 : 1);
+        }
+        // Walking on reads the later pages as they are now: they end where the list now ends.
+        int last = 0;
+        for (; !query->eof(); query->next()) {
+            const qint64 id = query->readInt("ID");
+            QVERIFY(id > last);
+            last = int(id);
+            QCOMPARE(column(grid(w, "DBGrid2"), 0).value(0, "none"), id == 2 ? "none" : citiesOf(id).first());
+        }
+        QCOMPARE(last, 299);
+        // The end of the list, counted now, is the end as it stands.
+        QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(query->readInt("ID"), 299);
+    });
+}
+
+KARVEL_TEST_MAIN(TestLargeLists)
+#include "tst_largelists.moc"
