@@ -15,6 +15,7 @@ namespace {
 
 const QString kConnection = QStringLiteral("karvel");
 const QString kCreateConnection = QStringLiteral("karvel-create");
+Engine s_engine = Engine::Sqlite;
 
 void run(QSqlQuery& query, const QString& text)
 {
@@ -57,34 +58,83 @@ void fill(QSqlDatabase& db)
     }
 }
 
-void verify(const QSqlDatabase& db, const QString& path)
+// Every table and column is there: read through a statement, which finds the
+// tables as every other statement does on either engine.
+void verify(const QSqlDatabase& db, const QString& where)
 {
-    const QStringList present = db.tables();
     for (const Schema::Table& table : Schema::tables()) {
-        const bool found = std::any_of(present.begin(), present.end(), [&](const QString& name) {
-            return name.compare(table.name, Qt::CaseInsensitive) == 0;
-        });
-        if (!found)
-            throw DbError(QString("The database %1 has no table %2.").arg(path, table.name));
-        const QSqlRecord record = db.record(table.name);
+        QSqlQuery query(db);
+        if (!query.exec("SELECT * FROM " + Schema::sqlName(table.name) + " LIMIT 0"))
+            throw DbError(QString("The database %1 has no table %2.").arg(where, table.name));
+        const QSqlRecord record = query.record();
         for (const Schema::Column& column : table.columns)
             if (record.indexOf(column.name) < 0)
                 throw DbError(
-                    QString("The table %1 in %2 has no column %3.").arg(table.name, path, column.name));
+                    QString("The table %1 in %2 has no column %3.").arg(table.name, where, column.name));
     }
+}
+
+bool holdsKarvelTables(const QSqlDatabase& db)
+{
+    QSqlQuery query(db);
+    return query.exec("SELECT * FROM " + Schema::sqlName(Schema::tables().front().name) + " LIMIT 0");
+}
+
+// A connection of the given name to the location; not yet open.
+QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name)
+{
+    if (location.engine == Engine::Sqlite) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(filePath(location.directory));
+        return db;
+    }
+    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
+        throw DbError("Qt's PostgreSQL driver (QPSQL, Debian package libqt6sql6-psql) is not installed.");
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+    // Host, port, database and user come from the connection string or, where it is
+    // silent, from libpq's environment; the password from ~/.pgpass or PGPASSWORD.
+    db.setConnectOptions(location.conninfo);
+    return db;
+}
+
+void openConnection(QSqlDatabase& db, const DatabaseLocation& location)
+{
+    if (!db.open())
+        throw DbError(QString("Cannot connect to the database %1: %2")
+                          .arg(location.describe(), DbError::fromSql(db.lastError()).message()));
+}
+
+void prepareConnection(QSqlDatabase& db, Engine engine)
+{
+    if (engine != Engine::Sqlite)
+        return;
+    installSqliteFunctions(db);
+    QSqlQuery pragma(db);
+    // 32 MiB of pages instead of SQLite's 2 MiB: the lists that are read again and
+    // again (the report reader's after every decision) come from memory.
+    run(pragma, "PRAGMA cache_size = -32768");
+    // Another desk's write holds the file for a moment: wait for it instead of failing.
+    run(pragma, "PRAGMA busy_timeout = 5000");
 }
 
 int schemaVersion(const QSqlDatabase& db)
 {
-    const QStringList tables = db.tables();
-    const bool recorded = std::any_of(tables.begin(), tables.end(), [](const QString& name) {
-        return name.compare(Schema::versionTable(), Qt::CaseInsensitive) == 0;
-    });
-    if (!recorded)
-        return 0;
+    // A database of the first version has no table that records it.
     QSqlQuery query(db);
-    run(query, "SELECT \"Version\" FROM " + Schema::versionTable());
+    if (!query.exec("SELECT \"Version\" FROM " + Schema::versionTable()))
+        return 0;
     return query.next() ? query.value(0).toInt() : 0;
+}
+
+void createTables(QSqlDatabase& db, Engine engine)
+{
+    QSqlQuery query(db);
+    for (const QString& statement : Schema::ddl(engine))
+        run(query, statement);
+    fill(db);
+    for (int from = 0; from < Schema::kVersion; ++from)
+        for (const QString& statement : Schema::upgrade(from))
+            run(query, statement);
 }
 
 // Brings the database to the current schema, one version at a time, each step
@@ -138,29 +188,42 @@ QStringList referenceDegrees()
 
 void create(const QString& directory)
 {
-    const QString path = filePath(directory);
-    if (QFileInfo::exists(path))
-        throw DbError("A database already exists at " + path + "; it was left untouched.");
-    if (!QDir().mkpath(directory))
-        throw DbError("Cannot create the directory " + directory);
+    create(DatabaseLocation::sqlite(directory));
+}
+
+void create(const DatabaseLocation& location)
+{
+    const bool sqlite = location.engine == Engine::Sqlite;
+    const QString path = sqlite ? filePath(location.directory) : QString();
+    if (sqlite) {
+        if (QFileInfo::exists(path))
+            throw DbError("A database already exists at " + path + "; it was left untouched.");
+        if (!QDir().mkpath(location.directory))
+            throw DbError("Cannot create the directory " + location.directory);
+    }
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kCreateConnection);
-        db.setDatabaseName(path);
-        if (!db.open())
-            throw DbError::fromSql(db.lastError());
+        QSqlDatabase db = addConnection(location, kCreateConnection);
         try {
-            QSqlQuery query(db);
-            run(query, "BEGIN");
-            for (const QString& statement : Schema::sqliteDdl())
-                run(query, statement);
-            fill(db);
-            for (int from = 0; from < Schema::kVersion; ++from)
-                for (const QString& statement : Schema::upgrade(from))
-                    run(query, statement);
-            run(query, "COMMIT");
+            openConnection(db, location);
+            if (!sqlite && holdsKarvelTables(db))
+                throw DbError("The database " + location.describe() +
+                              " already holds Karvel's tables; it was left untouched.");
+            if (!db.transaction())
+                throw DbError::fromSql(db.lastError());
+            try {
+                createTables(db, location.engine);
+            } catch (...) {
+                db.rollback();
+                throw;
+            }
+            if (!db.commit())
+                throw DbError::fromSql(db.lastError());
         } catch (...) {
             db.close();
-            QFile::remove(path);
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(kCreateConnection);
+            if (sqlite)
+                QFile::remove(path);
             throw;
         }
         db.close();
@@ -170,33 +233,30 @@ void create(const QString& directory)
 
 void open(const QString& directory)
 {
+    open(DatabaseLocation::sqlite(directory));
+}
+
+void open(const DatabaseLocation& location)
+{
     close();
-    const QString path = filePath(directory);
-    if (!QFileInfo::exists(path))
-        throw DbError("No database found at " + path + ".");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kConnection);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            const DbError error = DbError::fromSql(db.lastError());
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(kConnection);
-            throw error;
-        }
-    }
+    if (location.engine == Engine::Sqlite && !QFileInfo::exists(filePath(location.directory)))
+        throw DbError("No database found at " + filePath(location.directory) + ".");
     try {
-        QSqlDatabase db = connection();
-        installSqliteFunctions(db);
-        // 32 MiB of pages instead of SQLite's 2 MiB: the lists that are read again and
-        // again (the report reader's after every decision) come from memory.
-        QSqlQuery pragma(db);
-        run(pragma, "PRAGMA cache_size = -32768");
-        verify(db, path);
-        upgrade(db, path);
+        QSqlDatabase db = addConnection(location, kConnection);
+        openConnection(db, location);
+        prepareConnection(db, location.engine);
+        verify(db, location.describe());
+        upgrade(db, location.describe());
+        s_engine = location.engine;
     } catch (...) {
         close();
         throw;
     }
+}
+
+Engine engine()
+{
+    return s_engine;
 }
 
 void close()
@@ -220,6 +280,11 @@ QSqlDatabase connection()
 }
 
 } // namespace Database
+
+QString DatabaseLocation::describe() const
+{
+    return engine == Engine::Sqlite ? Database::filePath(directory) : "PostgreSQL (" + conninfo + ")";
+}
 
 Transaction::Transaction()
 {

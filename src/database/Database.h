@@ -1,22 +1,31 @@
 #pragma once
 
+#include "Engine.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
-// The agency's database: one SQLite file inside the database directory.
-// Every query of the program runs on the connection opened here.
+// The agency's database: one SQLite file inside the database directory, or a
+// PostgreSQL database that several desks share. Every query of the program runs
+// on the connection opened here.
 namespace Database {
 
 QString fileName();
 QString filePath(const QString& directory);
 
-// Creates the database in `directory` with the eight tables and the reference
-// rows of City and Degree. Refuses to touch an existing database. Throws DbError.
+// Creates the database with the eight tables and the reference rows of City and
+// Degree: a new SQLite file in the directory, or the tables in an empty PostgreSQL
+// database. Refuses to touch an existing database. Throws DbError.
+void create(const DatabaseLocation& location);
 void create(const QString& directory);
 
-// Opens the database of `directory` as the program's connection and checks that
-// every table and column exists. Throws DbError naming what is missing.
+// Opens the database as the program's connection, checks that every table and
+// column exists and brings an older schema up to date. Throws DbError naming what
+// is missing or why the connection failed.
+void open(const DatabaseLocation& location);
 void open(const QString& directory);
+// The engine of the open connection.
+Engine engine();
 void close();
 bool isOpen();
 

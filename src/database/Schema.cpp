@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include <QRegularExpression>
+
 namespace Schema {
 namespace {
 
@@ -93,12 +95,12 @@ const QStringList kVersion1 = {
     "INSERT INTO SchemaVersion (\"Version\") VALUES (0)",
     "CREATE INDEX Employee_City_EmployeeID_City ON Employee_City (EmployeeID, City)",
     "DROP INDEX Employee_City_EmployeeID",
-    "CREATE INDEX Employee_Waiting ON Employee (ID) WHERE Found = 0",
+    "CREATE INDEX Employee_Waiting ON Employee (ID) WHERE Found = FALSE",
 };
 
 QString sqliteColumn(const Table& table, const Column& column)
 {
-    const QString name = quoted(column.name);
+    const QString name = sqlName(column.name);
     switch (column.type) {
     case T::Key:
         return name + " INTEGER PRIMARY KEY AUTOINCREMENT";
@@ -115,6 +117,29 @@ QString sqliteColumn(const Table& table, const Column& column)
         if (table.name == "City")
             return name + " TEXT PRIMARY KEY";
         return name + " TEXT";
+    }
+    return name;
+}
+
+// PostgreSQL's own types hold the ranges the SQLite tables check.
+QString postgresColumn(const Table& table, const Column& column)
+{
+    const QString name = sqlName(column.name);
+    switch (column.type) {
+    case T::Key:
+        return name + " integer GENERATED ALWAYS AS IDENTITY PRIMARY KEY";
+    case T::Integer:
+        if (table.name == "Degree" && column.name == "ID")
+            return name + " integer PRIMARY KEY";
+        return name + " integer";
+    case T::SmallInt:
+        return name + " smallint";
+    case T::Boolean:
+        return name + " boolean";
+    case T::Text:
+        if (table.name == "City")
+            return name + " text PRIMARY KEY";
+        return name + " text";
     }
     return name;
 }
@@ -141,17 +166,25 @@ QString quoted(const QString& identifier)
     return '"' + escaped + '"';
 }
 
-QStringList sqliteDdl()
+QString sqlName(const QString& name)
 {
-    QStringList ddl;
+    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
+    static const QStringList words = {"Password", "From", "For", "Date"};
+    return plain.match(name).hasMatch() && !words.contains(name, Qt::CaseInsensitive) ? name : quoted(name);
+}
+
+QStringList ddl(Engine engine)
+{
+    QStringList statements;
     for (const Table& table : kTables) {
         QStringList columns;
         for (const Column& column : table.columns)
-            columns << sqliteColumn(table, column);
-        // STRICT makes the engine refuse values of the wrong type instead of storing them.
-        ddl << "CREATE TABLE " + quoted(table.name) + " (" + columns.join(", ") + ") STRICT";
+            columns << (engine == Engine::Sqlite ? sqliteColumn(table, column) : postgresColumn(table, column));
+        const QString create = "CREATE TABLE " + sqlName(table.name) + " (" + columns.join(", ") + ")";
+        // STRICT makes SQLite refuse values of the wrong type instead of storing them.
+        statements << (engine == Engine::Sqlite ? create + " STRICT" : create);
     }
-    return ddl + kIndexes;
+    return statements + kIndexes;
 }
 
 QString versionTable()

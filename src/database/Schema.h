@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Engine.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -29,9 +31,11 @@ struct Table {
 const std::vector<Table>& tables();
 const Table* findTable(const QString& name);
 
-// Statements that create the tables and indexes of the first version on SQLite;
-// `upgrades` brings them to the current one.
-QStringList sqliteDdl();
+// Statements that create the tables and indexes of the first version; `upgrade`
+// brings them to the current one. The tables follow the same rules on every
+// engine: 32- and 16-bit integers, true/false flags, texts stored whole, keys the
+// database assigns and never reuses.
+QStringList ddl(Engine engine);
 
 // The schema's version: a database records the version it was brought to in the
 // table `SchemaVersion`; a database without it is of version 0.
@@ -43,5 +47,11 @@ QStringList upgrade(int from);
 
 // A name as an SQL identifier: "First Name" -> "\"First Name\"".
 QString quoted(const QString& identifier);
+
+// A table's or column's name as every statement writes it: plain names bare, names
+// with other characters or that are words of the language quoted. The tables are
+// created with the same spelling, so that PostgreSQL, which folds bare names to
+// lower case, finds them by either.
+QString sqlName(const QString& name);
 
 } // namespace Schema

@@ -10,7 +10,7 @@ Statement insertStatement(const QString& table, const std::vector<std::pair<QStr
     QStringList marks;
     QVariantList values;
     for (const auto& [column, value] : row) {
-        columns << Schema::quoted(column);
+        columns << Schema::sqlName(column);
         marks << QStringLiteral("?");
         values << value;
     }

@@ -164,7 +164,7 @@ void TestSchema::olderDatabaseIsUpgradedOnOpen()
 {
     // A database as the first version made it: its tables and indexes, no version.
     QTemporaryDir dir;
-    runRaw(dir.path(), Schema::sqliteDdl() +
+    runRaw(dir.path(), Schema::ddl(Engine::Sqlite) +
                            QStringList{"INSERT INTO City (Name) VALUES ('Oslo'), ('Lima')",
                                        "INSERT INTO Degree (ID, Title) VALUES (1, 'Diploma'), (2, 'Bachelor')",
                                        "INSERT INTO Employee (\"First Name\", Found) VALUES ('Ava', 0), ('Bo', 1)",

@@ -56,7 +56,7 @@ QStringList snapshot()
 {
     QStringList all;
     for (const Schema::Table& table : Schema::tables())
-        for (const QString& row : rows("SELECT * FROM " + Schema::quoted(table.name)))
+        for (const QString& row : rows("SELECT * FROM " + Schema::sqlName(table.name)))
             all << table.name + ": " + row;
     all.sort();
     return all;

@@ -70,7 +70,7 @@ QVariant TestDatabase::scalar(const QString& text, const QVariantList& values)
 
 int TestDatabase::count(const QString& table, const QString& where)
 {
-    return scalar("SELECT COUNT(*) FROM " + Schema::quoted(table) + (where.isEmpty() ? "" : " WHERE " + where))
+    return scalar("SELECT COUNT(*) FROM " + Schema::sqlName(table) + (where.isEmpty() ? "" : " WHERE " + where))
         .toInt();
 }
 
@@ -80,11 +80,11 @@ qint64 TestDatabase::insert(const QString& table, const QVariantMap& values)
     QStringList marks;
     QVariantList bound;
     for (auto it = values.begin(); it != values.end(); ++it) {
-        columns << Schema::quoted(it.key());
+        columns << Schema::sqlName(it.key());
         marks << "?";
         bound << it.value();
     }
-    return exec("INSERT INTO " + Schema::quoted(table) + " (" + columns.join(", ") + ") VALUES (" +
+    return exec("INSERT INTO " + Schema::sqlName(table) + " (" + columns.join(", ") + ") VALUES (" +
                     marks.join(", ") + ")",
                 bound);
 }

@@ -4,22 +4,8 @@
 #include "database/Query.h"
 #include "database/Schema.h"
 
-#include <QRegularExpression>
 
 namespace {
-
-// Names that are words of the statement language and must be quoted.
-bool isReservedWord(const QString& name)
-{
-    static const QStringList words = {"Password", "From", "For", "Date"};
-    return words.contains(name, Qt::CaseInsensitive);
-}
-
-QString sqlName(const QString& name)
-{
-    static const QRegularExpression plain("^[A-Za-z_][A-Za-z0-9_]*$");
-    return plain.match(name).hasMatch() && !isReservedWord(name) ? name : Schema::quoted(name);
-}
 
 Schema::ColumnType columnType(const MatchColumn& column)
 {
@@ -80,7 +66,7 @@ MatchCondition joined(const QList<MatchCondition>& conditions, const QString& co
 
 QString sqlColumn(const MatchColumn& column)
 {
-    return sqlName(column.table) + '.' + sqlName(column.name);
+    return Schema::sqlName(column.table) + '.' + Schema::sqlName(column.name);
 }
 
 MatchCondition MatchCriterion(bool keepWhenEmpty, const MatchColumn& column, const QString& op, const QString& value)
