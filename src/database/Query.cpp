@@ -83,6 +83,14 @@ bool cellFlag(const QVariant& cell)
         return false;
     if (cell.typeId() == QMetaType::Bool)
         return cell.toBool();
+    // A flag that arrives as text: PostgreSQL writes "true"/"false" (or "t"/"f").
+    if (cell.typeId() == QMetaType::QString) {
+        const QString text = cell.toString();
+        if (text.startsWith('t', Qt::CaseInsensitive))
+            return true;
+        if (text.startsWith('f', Qt::CaseInsensitive))
+            return false;
+    }
     return cellInteger(cell) != 0;
 }
 
@@ -170,6 +178,8 @@ RowRequest Query::request() const
         return request;
     if (m_columns.isEmpty())
         fetch(request.columns(), &m_columns);
+    if (Database::engine() == Engine::Postgres)
+        request.columnNames = RowRequest::distinctNames(m_columns);
     if (filtering) {
         request.filterColumn = resultColumn(m_filter.column);
         if (request.filterColumn.isEmpty())

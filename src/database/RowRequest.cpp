@@ -17,14 +17,31 @@ QString withoutFinalSemicolon(QString text)
 Statement RowRequest::from(const QString& select) const
 {
     // The line breaks keep a comment at the end of the statement from swallowing the rest.
-    Statement statement(select + " FROM (\n" + withoutFinalSemicolon(base.text) + "\n) AS karvel_rows",
-                        base.values);
+    Statement statement(select + " FROM (\n" + withoutFinalSemicolon(base.text) + "\n) AS karvel_rows", base.values);
+    if (!columnNames.isEmpty()) {
+        QStringList names;
+        for (const QString& name : columnNames)
+            names << Schema::quoted(name);
+        statement.text += "(" + names.join(", ") + ")";
+    }
     if (!filterColumn.isEmpty()) {
         const QString column = Schema::quoted(filterColumn);
         statement.text += filterIgnoresCase ? " WHERE lower(" + column + ") = lower(?)" : " WHERE " + column + " = ?";
         statement.values << filterValue;
     }
     return statement;
+}
+
+QStringList RowRequest::distinctNames(const QStringList& names)
+{
+    QStringList distinct;
+    for (const QString& name : names) {
+        QString unique = name;
+        for (int n = 1; distinct.contains(unique, Qt::CaseInsensitive); ++n)
+            unique = name + ':' + QString::number(n);
+        distinct << unique;
+    }
+    return distinct;
 }
 
 Statement RowRequest::columns() const

@@ -15,6 +15,10 @@ struct RowRequest {
     QVariant filterValue;
     bool filterIgnoresCase = false;
     QString orderKey; // the result's column; empty: the statement's own order
+    // Names given to the statement's columns, in order; empty keeps the statement's
+    // own. PostgreSQL cannot tell two columns of one name apart ("select * from Job,
+    // Degree" has two ID columns), so there the later ones are renamed.
+    QStringList columnNames;
 
     // The result's columns and no row.
     Statement columns() const;
@@ -24,6 +28,9 @@ struct RowRequest {
     // Needs an order key.
     Statement rowsFromEnd(qint64 offsetFromEnd, qint64 limit) const;
     Statement count() const;
+
+    // The names with every repeated one (ignoring case) made unique: "ID", "ID:1".
+    static QStringList distinctNames(const QStringList& names);
 
 private:
     Statement from(const QString& select) const;

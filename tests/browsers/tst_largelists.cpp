@@ -26,7 +26,7 @@ void addJobSeekers(TestDatabase& db, int n)
     const QString numbers = "with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
                             QString::number(n) + ") ";
     db.exec(numbers + "insert into Employee (\"First Name\", \"Last Name\", Age, Married, Found) "
-                      "select 'First' || i, 'Last' || i, 20 + i % 40, i % 2, 0 from n");
+                      "select 'First' || i, 'Last' || i, 20 + i % 40, i % 2 = 1, FALSE from n");
     db.exec(numbers + "insert into Employee_City (EmployeeID, City) select i, 'B' || i from n");
     db.exec(numbers + "insert into Employee_City (EmployeeID, City) select i, 'A' || i from n where i % 3 = 0");
     db.exec(numbers + "insert into Employee_Degree (EmployeeID, DegreeID, Major) "
@@ -146,7 +146,7 @@ void TestLargeLists::ctrlEndAndCtrlHome()
     constexpr int kRows = 3000;
     TestDatabase db;
     addJobSeekers(db, kRows);
-    db.exec("update Employee set Found = 1 where ID > ?", {kRows - 5}); // the last waiting one is kRows - 5
+    db.exec("update Employee set Found = TRUE where ID > ?", {kRows - 5}); // the last waiting one is kRows - 5
     UiScript ui;
     TEmployeesList w;
     showOperatorsList(w, ui, [&] {
@@ -204,11 +204,9 @@ void TestLargeLists::rowsChangedByAnotherDesk()
         // Another desk, on a connection of its own, places job seeker 2 (his cities
         // go), gives job seeker 3 a new city, and deletes every job seeker from 300 on.
         {
-            QSqlDatabase desk = QSqlDatabase::addDatabase("QSQLITE", "other-desk");
-            desk.setDatabaseName(Database::filePath(db.directory()));
-            QVERIFY(desk.open());
+            QSqlDatabase desk = db.otherDesk("other-desk");
             for (const QString& statement :
-                 {"update Employee set Found = 1 where ID = 2", "delete from Employee_City where EmployeeID = 2",
+                 {"update Employee set Found = TRUE where ID = 2", "delete from Employee_City where EmployeeID = 2",
                   "delete from Employee_Degree where EmployeeID = 2",
                   "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
                   "delete from Employee_City where EmployeeID >= 300", "delete from Employee where ID >= 300"}) {

@@ -288,7 +288,7 @@ void TestQuery::lastInsertIdIsTheNewKey()
     TestDatabase db;
     db.addEmployer();
     Query q;
-    q.setStatement({"insert into employer (\"Title\") values (?);", {"Second"}});
+    q.setStatement({"insert into employer (Title) values (?);", {"Second"}});
     q.execute();
     QCOMPARE(q.lastInsertId(), 2);
 }

@@ -58,7 +58,8 @@ void TestSchema::columnTypesAreEnforced_data()
     QTest::newRow("small integer refuses -32769") << "Min. Age" << QVariant(-32769) << false;
     QTest::newRow("boolean takes true") << "Shift1" << QVariant(true) << true;
     QTest::newRow("boolean refuses 2") << "Shift1" << QVariant(2) << false;
-    QTest::newRow("boolean refuses text") << "Shift2" << QVariant("true") << false;
+    // PostgreSQL reads the words of its boolean type ("true", "yes") as the flag itself.
+    QTest::newRow("boolean refuses text") << "Shift2" << QVariant("truly") << false;
     QTest::newRow("null is allowed") << "Requests" << QVariant() << true;
 }
 
@@ -69,7 +70,7 @@ void TestSchema::columnTypesAreEnforced()
     QFETCH(bool, stored);
     TestDatabase db;
     Query q;
-    q.setStatement({"insert into job (\"" + column + "\") values (?);", {value}});
+    q.setStatement({"insert into job (" + Schema::sqlName(column) + ") values (?);", {value}});
     if (stored) {
         q.execute();
         QCOMPARE(db.count("Job"), 1);
@@ -107,7 +108,7 @@ void TestSchema::createRefusesExistingDatabase()
 {
     TestDatabase db;
     db.addEmployee();
-    QVERIFY_THROWS_EXCEPTION(DbError, Database::create(db.directory()));
+    QVERIFY_THROWS_EXCEPTION(DbError, Database::create(db.location()));
     QCOMPARE(db.count("Employee"), 1);
 }
 

@@ -64,7 +64,7 @@ QStringList snapshot()
 
 void forceFailure(TestDatabase& db, const QString& when)
 {
-    db.exec("CREATE TRIGGER forced " + when + " BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
+    db.failWhen(when, "forced failure");
 }
 
 // Two job seekers who asked for the same job (and one more each), with their
@@ -273,7 +273,7 @@ void TestReportDispatch::acceptFailureChangesNothing()
         // The request stays on screen and can be decided again once the database allows it.
         QVERIFY(!reader.isClosed());
         QCOMPARE(shownDate(reader), "d1");
-        db.exec("DROP TRIGGER forced");
+        db.stopFailing();
         forms.Report().AcceptButtonClick();
         QCOMPARE(shownDate(reader), "d6");
         reader.close();

@@ -315,11 +315,11 @@ void TestNewEmployee::storesTheAccount()
     QCOMPARE(e["Found"].toInt(), 0);
 
     QStringList cities;
-    for (const QVariantMap& c : rows("select * from Employee_City where EmployeeID = ? order by rowid", {id}))
+    for (const QVariantMap& c : rows("select * from Employee_City where EmployeeID = ? order by " + TestSupport::arrivalOrder(), {id}))
         cities << c["City"].toString();
     QCOMPARE(cities, QStringList({"Gamma", "Beta", "Alpha"})); // in the order of arrival
     QStringList certificates;
-    for (const QVariantMap& d : rows("select * from Employee_Degree where EmployeeID = ? order by rowid", {id}))
+    for (const QVariantMap& d : rows("select * from Employee_Degree where EmployeeID = ? order by " + TestSupport::arrivalOrder(), {id}))
         certificates << d["DegreeID"].toString() + " " + d["Major"].toString();
     QCOMPARE(certificates, QStringList({"3 Physics", "3 Physics", "4 Electrical Engineering"}));
     QVERIFY(text(w, "PasswordBox").isEmpty()); // not kept once stored
@@ -527,7 +527,7 @@ void TestNewEmployee::databaseFailureStoresNothing()
 {
     QFETCH(QString, table);
     TestDatabase db;
-    db.exec("create trigger Refuse before insert on " + table + " begin select raise(abort, 'row refused'); end");
+    db.failWhen("BEFORE INSERT ON " + table, "row refused");
     Global().UserID = 7;
     TNewEmployee w;
     w.FormShow();
@@ -548,7 +548,7 @@ void TestNewEmployee::databaseFailureStoresNothing()
     QCOMPARE(db.count("Employee") + db.count("Employee_City") + db.count("Employee_Degree"), 0);
     QCOMPARE(Global().UserID, 7);
 
-    db.exec("drop trigger Refuse");
+    db.stopFailing();
     w.BitBtn1Click();
     QCOMPARE(w.result(), 1);
     QCOMPARE(db.count("Employee"), 1);

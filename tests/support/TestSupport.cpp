@@ -33,16 +33,124 @@ void initTestProcess()
     qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
 }
 
+Engine testEngine()
+{
+    static const Engine engine =
+        qEnvironmentVariable("KARVEL_TEST_ENGINE") == "postgres" ? Engine::Postgres : Engine::Sqlite;
+    return engine;
+}
+
+bool onPostgres()
+{
+    return testEngine() == Engine::Postgres;
+}
+
+QString arrivalOrder()
+{
+    // A fresh PostgreSQL table keeps its rows where they were written.
+    return onPostgres() ? "ctid" : "rowid";
+}
+
+namespace {
+
+// The test process's own connection to the PostgreSQL server, for making and
+// dropping the schemas of its tests.
+QSqlDatabase serverConnection()
+{
+    const QString name = QStringLiteral("karvel-test-server");
+    if (QSqlDatabase::contains(name))
+        return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+    if (!db.open())
+        qFatal("The tests run on PostgreSQL (KARVEL_TEST_ENGINE=postgres) but the server cannot be reached: %s",
+               qPrintable(db.lastError().text()));
+    // Dropping a test's schema lists everything in it otherwise.
+    QSqlQuery(db).exec("SET client_min_messages = warning");
+    return db;
+}
+
+void onServer(const QString& statement)
+{
+    QSqlQuery query(serverConnection());
+    if (!query.exec(statement))
+        qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+}
+
+QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name)
+{
+    if (location.engine == Engine::Sqlite) {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(Database::filePath(location.directory));
+        return db;
+    }
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+    db.setConnectOptions(location.conninfo);
+    return db;
+}
+
+} // namespace
+
 TestDatabase::TestDatabase()
 {
     Global() = GlobalState{};
-    Database::create(m_dir.path());
-    Database::open(m_dir.path());
+    if (onPostgres()) {
+        static int made = 0;
+        m_schema = QString("karvel_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
+        onServer("CREATE SCHEMA " + m_schema);
+        m_location = DatabaseLocation::postgres("options='-csearch_path=" + m_schema + "'");
+    } else {
+        m_location = DatabaseLocation::sqlite(m_dir.path());
+    }
+    Database::create(m_location);
+    Database::open(m_location);
 }
 
 TestDatabase::~TestDatabase()
 {
     Database::close();
+    if (!m_schema.isEmpty())
+        onServer("DROP SCHEMA " + m_schema + " CASCADE");
+}
+
+void TestDatabase::failWhen(const QString& when, const QString& message)
+{
+    static const QRegularExpression form(R"(^((?:BEFORE|AFTER) (?:INSERT|UPDATE|DELETE)) ON (\w+)(?: WHEN (.+))?$)",
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(when);
+    if (!match.hasMatch())
+        qFatal("failWhen: cannot read \"%s\"", qPrintable(when));
+    const QString name = "forced_" + QString::number(m_failures.size() + 1);
+    const QString timing = match.captured(1);
+    const QString table = match.captured(2);
+    const QString condition = match.captured(3);
+    QString escaped = message;
+    escaped.replace('\'', "''");
+    if (onPostgres()) {
+        exec("CREATE FUNCTION " + name + "() RETURNS trigger LANGUAGE plpgsql AS $body$ BEGIN RAISE EXCEPTION '" +
+             escaped + "'; END $body$");
+        exec("CREATE TRIGGER " + name + " " + timing + " ON " + table + " FOR EACH ROW" +
+             (condition.isEmpty() ? QString() : " WHEN (" + condition + ")") + " EXECUTE FUNCTION " + name + "()");
+    } else {
+        exec("CREATE TRIGGER " + name + " " + timing + " ON " + table +
+             (condition.isEmpty() ? QString() : " WHEN " + condition) + " BEGIN SELECT RAISE(ABORT, '" + escaped +
+             "'); END");
+    }
+    m_failures << name + " ON " + table;
+}
+
+void TestDatabase::stopFailing()
+{
+    for (const QString& trigger : std::as_const(m_failures))
+        exec("DROP TRIGGER " + (onPostgres() ? trigger : trigger.section(' ', 0, 0)));
+    m_failures.clear();
+}
+
+QSqlDatabase TestDatabase::otherDesk(const QString& name) const
+{
+    QSqlDatabase db = addConnection(m_location, name);
+    if (!db.open())
+        qFatal("another desk cannot connect: %s", qPrintable(db.lastError().text()));
+    return db;
 }
 
 qint64 TestDatabase::exec(const QString& text, const QVariantList& values)
@@ -286,6 +394,16 @@ int announcedUserId(const UiScript& ui)
     return 0;
 }
 
+// A column's name as the schema spells it: PostgreSQL gives plain names in lower case.
+QString canonicalName(const QString& name)
+{
+    for (const Schema::Table& table : Schema::tables())
+        for (const Schema::Column& column : table.columns)
+            if (column.name.compare(name, Qt::CaseInsensitive) == 0)
+                return column.name;
+    return name;
+}
+
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values)
 {
     QSqlQuery query(Database::connection());
@@ -297,8 +415,12 @@ QList<QVariantMap> rows(const QString& statement, const QVariantList& values)
     QList<QVariantMap> result;
     while (query.next()) {
         QVariantMap row;
-        for (int i = 0; i < query.record().count(); ++i)
-            row.insert(query.record().fieldName(i), query.value(i));
+        for (int i = 0; i < query.record().count(); ++i) {
+            // Flags read as 0 and 1 on every engine.
+            const QVariant value = query.value(i);
+            row.insert(canonicalName(query.record().fieldName(i)),
+                       value.typeId() == QMetaType::Bool ? QVariant(value.toBool() ? 1 : 0) : value);
+        }
         result << row;
     }
     return result;

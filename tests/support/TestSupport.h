@@ -1,10 +1,12 @@
 #pragma once
 
+#include "database/Engine.h"
 #include "database/Statement.h"
 #include "ui/Dialogs.h"
 
 #include <QList>
 #include <QMap>
+#include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariant>
@@ -20,19 +22,39 @@ namespace TestSupport {
 // Process-wide test settings: cheap password hashes, settings in a private directory.
 void initTestProcess();
 
-// A fresh database in a temporary directory, opened as the program's connection.
+// The engine the tests of this process run on: PostgreSQL when KARVEL_TEST_ENGINE
+// is "postgres" (the server comes from libpq's environment, PGHOST and the rest),
+// SQLite otherwise. A test that only makes sense on one engine says so here.
+Engine testEngine();
+bool onPostgres();
+// What orders the rows of a table without a key as they were inserted.
+QString arrivalOrder();
+
+// A fresh database, opened as the program's connection: a file in a temporary
+// directory on SQLite, a schema of its own on the PostgreSQL server.
 class TestDatabase
 {
 public:
     TestDatabase();
     ~TestDatabase();
 
+    // The temporary directory (on SQLite it holds the database file).
     QString directory() const { return m_dir.path(); }
+    const DatabaseLocation& location() const { return m_location; }
+    // Another desk: a connection of its own to the same database, named `name`.
+    // Remove it with QSqlDatabase::removeDatabase when done.
+    QSqlDatabase otherDesk(const QString& name) const;
 
     // Runs a statement with bound values; fails the test on error. Returns the new key.
     qint64 exec(const QString& text, const QVariantList& values = {});
     QVariant scalar(const QString& text, const QVariantList& values = {});
     int count(const QString& table, const QString& where = {});
+
+    // Makes the database refuse a change with `message`: `when` as "BEFORE DELETE ON
+    // Report" or "BEFORE INSERT ON Report WHEN NEW.\"For\" = 'Employer'".
+    void failWhen(const QString& when, const QString& message);
+    // Lets every change through again.
+    void stopFailing();
 
     // Fixture rows with sensible defaults; `overrides` maps column names to values.
     qint64 addEmployee(const QVariantMap& overrides = {}, const QString& password = "secret1");
@@ -46,6 +68,9 @@ public:
 private:
     qint64 insert(const QString& table, const QVariantMap& values);
     QTemporaryDir m_dir;
+    DatabaseLocation m_location;
+    QString m_schema; // PostgreSQL
+    QStringList m_failures; // "trigger ON table"
 };
 
 // Scripts the message boxes and modal windows of a test. Boxes are recorded;
