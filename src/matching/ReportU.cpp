@@ -1,5 +1,6 @@
 #include "ReportU.h"
 
+#include "app/Forms.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Database.h"
@@ -7,8 +8,7 @@
 #include "logic/ReportDecision.h"
 #include "logic/ReportDispatch.h"
 #include "logic/ReportList.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 

@@ -1,11 +1,11 @@
 #include "SysOpHomeU.h"
 
-#include "Forms.h"
-#include "Global.h"
+#include "app/Forms.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Query.h"
 #include "matching/ReportU.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/HomeLayout.h"

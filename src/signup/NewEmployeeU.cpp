@@ -2,13 +2,13 @@
 
 #include "CityLists.h"
 #include "DegreeQuery.h"
-#include "EntryChecks.h"
 #include "InsertStatement.h"
 #include "NewAccount.h"
 #include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "database/SqlValues.h"
+#include "logic/EntryChecks.h"
 #include "ui/Controls.h"
 #include "ui/FormLayout.h"
 

@@ -1,10 +1,10 @@
 #include "Startup.h"
 
 #include "Forms.h"
-#include "Main.h"
-#include "Settings.h"
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "navigation/Main.h"
+#include "session/Settings.h"
 #include "ui/Dialogs.h"
 
 #include <QApplication>
