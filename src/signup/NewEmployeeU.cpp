@@ -10,6 +10,7 @@
 #include "database/SqlValues.h"
 #include "logic/EntryChecks.h"
 #include "ui/Controls.h"
+#include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
 
 #include <QCheckBox>
@@ -373,8 +374,10 @@ void TNewEmployee::BitBtn1Click()
 {
     runCommand([this] {
         Numbers numbers;
-        if (!EntryChecks::pass([&] { numbers = checkEntries(); }))
+        if (const auto failed = EntryChecks::failure([&] { numbers = checkEntries(); })) {
+            Dialogs::error(*failed);
             return;
+        }
         const int userId = store(numbers);
         signInNewAccount(userId, m_fNameBox->text());
         closeWith(1);

@@ -235,8 +235,10 @@ void TNewEmployer::checkEmployer() const
 void TNewEmployer::NextButtonClick()
 {
     runCommand([this] {
-        if (!EntryChecks::pass([this] { checkEmployer(); }))
+        if (const auto failed = EntryChecks::failure([this] { checkEmployer(); })) {
+            Dialogs::error(*failed);
             return;
+        }
         const int userId = storeEmployer();
         signInNewAccount(userId, m_titleBox->text());
         setJobPhase(true);
@@ -285,8 +287,10 @@ void TNewEmployer::AddButtonClick()
 {
     runCommand([this] {
         Numbers numbers;
-        if (!EntryChecks::pass([&] { numbers = checkJob(); }))
+        if (const auto failed = EntryChecks::failure([&] { numbers = checkJob(); })) {
+            Dialogs::error(*failed);
             return;
+        }
         storeJob(numbers);
         Dialogs::information("Job added successfully");
         m_notesBox->clear();
