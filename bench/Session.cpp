@@ -1,6 +1,7 @@
 #include "Session.h"
 
 #include "admin/Generator.h"
+#include "app/Forms.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Database.h"
@@ -9,11 +10,10 @@
 #include "database/SqliteFunctions.h"
 #include "matching/ReportU.h"
 #include "matching/UserHomeU.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
 #include "navigation/LoginU.h"
 #include "navigation/Main.h"
 #include "navigation/SysOpHomeU.h"
+#include "session/Global.h"
 #include "ui/Dialogs.h"
 
 #include <QAbstractItemView>

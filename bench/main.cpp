@@ -9,9 +9,9 @@
 #include "Measure.h"
 #include "Session.h"
 
+#include "app/Forms.h"
 #include "database/Database.h"
 #include "database/DbError.h"
-#include "navigation/Forms.h"
 #include "navigation/Main.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "Generator.h"
 #include "database/Database.h"
 #include "database/DbError.h"
-#include "navigation/Settings.h"
+#include "session/Settings.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "navigation/Startup.h"
+#include "Startup.h"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 
 #include "BrowserControls.h"
 #include "database/Query.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/FieldBinding.h"
 #include "ui/QueryGrid.h"

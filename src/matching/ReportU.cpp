@@ -1,5 +1,6 @@
 #include "ReportU.h"
 
+#include "MatchingWindows.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Database.h"
@@ -7,8 +8,7 @@
 #include "logic/ReportDecision.h"
 #include "logic/ReportDispatch.h"
 #include "logic/ReportList.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 
@@ -72,7 +72,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
-TReport::TReport(Forms& forms) : Window("TReport", "Report"), m_forms(forms)
+TReport::TReport(MatchingWindows& windows) : Window("TReport", "Report"), m_windows(windows)
 {
     QFont normal = font();
     normal.setPixelSize(11);
@@ -189,7 +189,7 @@ void TReport::JobButtonClick()
     g.JobFilter = "ID=" + QString::number(m_shown.JobID);
     g.JobSql = Statement("select * from Job, Degree where Degree.ID=Job.Degree;");
     g.ResultsMode = true;
-    m_forms.EmployersList().showModal();
+    m_windows.EmployersList().showModal();
     g.ResultsMode = false;
     g.JobFilter.clear();
     g.JobSql.clear();
@@ -201,7 +201,7 @@ void TReport::EmployeeButtonClick()
     g.RecordFilter = "ID=" + QString::number(m_shown.EmployeeID);
     g.RecordSql = Statement("select * from Employee;");
     g.ResultsMode = true;
-    m_forms.EmployeesList().showModal();
+    m_windows.EmployeesList().showModal();
     g.ResultsMode = false;
     g.RecordFilter.clear();
     g.RecordSql.clear();

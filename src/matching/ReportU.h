@@ -3,7 +3,7 @@
 #include "logic/ReportText.h"
 #include "ui/Window.h"
 
-class Forms;
+class MatchingWindows;
 class Query;
 class QLabel;
 class QPlainTextEdit;
@@ -17,7 +17,7 @@ class TReport : public Window
     Q_OBJECT
 
 public:
-    explicit TReport(Forms& forms);
+    explicit TReport(MatchingWindows& windows);
 
     void FormShow() override;
     void NextButtonClick();
@@ -45,7 +45,7 @@ private:
     // After a decision is stored: confirm it and move to the oldest request left.
     void finishDecision();
 
-    Forms& m_forms;
+    MatchingWindows& m_windows;
     Query* m_query;
     ShownReport m_shown;
 

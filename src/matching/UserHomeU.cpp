@@ -1,12 +1,12 @@
 #include "UserHomeU.h"
 
+#include "MatchingWindows.h"
 #include "ReportU.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Query.h"
 #include "matching/logic/SearchStatements.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/HomeLayout.h"
@@ -47,7 +47,7 @@ Query* namedQuery(QObject* parent, const char* name)
 
 } // namespace
 
-TUserHome::TUserHome(Forms& forms) : Window("TUserHome", "Home"), m_forms(forms)
+TUserHome::TUserHome(MatchingWindows& windows) : Window("TUserHome", "Home"), m_windows(windows)
 {
     auto* memo = Controls::helpText(this, "Memo", helpText());
     m_button1 = Controls::button(this, "Button1", "My Profile");
@@ -90,9 +90,9 @@ void TUserHome::Button1Click()
         g.ListCaption = g.UserName + " - Profile";
         g.RecordFilter = "ID = " + QString::number(g.UserID);
         if (g.IsEmployeeSide)
-            m_forms.EmployeesList().showModal();
+            m_windows.EmployeesList().showModal();
         else
-            m_forms.EmployersList().showModal();
+            m_windows.EmployersList().showModal();
     });
 }
 
@@ -129,10 +129,10 @@ void TUserHome::searchJobs()
     g.JobSql = jobs;
     g.ResultsMode = true;
     g.ListCaption = "Search results";
-    if (m_forms.EmployersList().showModal() != 3)
+    if (m_windows.EmployersList().showModal() != 3)
         return;
     g.SelectedEmployeeID = g.UserID;
-    m_forms.Report().SendReports(g.SelectedEmployeeID, g.SelectedEmployerID, g.SelectedJobID);
+    m_windows.Report().SendReports(g.SelectedEmployeeID, g.SelectedEmployerID, g.SelectedJobID);
 }
 
 void TUserHome::searchEmployees()
@@ -141,7 +141,7 @@ void TUserHome::searchEmployees()
     g.JobSelectMode = true;
     g.RecordFilter = "ID = " + QString::number(g.UserID);
     g.ListCaption = "Job selection";
-    if (m_forms.EmployersList().showModal() < 0 || g.SelectedJobID <= 0)
+    if (m_windows.EmployersList().showModal() < 0 || g.SelectedJobID <= 0)
         return;
     m_query->setStatement({"select * from Job where ID=" + QString::number(g.SelectedJobID) + ";"});
     m_query->open();
@@ -157,10 +157,10 @@ void TUserHome::searchEmployees()
     g.RecordSql = employees;
     g.ResultsMode = true;
     g.ListCaption = "Search results";
-    if (m_forms.EmployeesList().showModal() != 3)
+    if (m_windows.EmployeesList().showModal() != 3)
         return;
     g.SelectedEmployerID = g.UserID;
-    m_forms.Report().SendReports(g.SelectedEmployeeID, g.SelectedEmployerID, g.SelectedJobID);
+    m_windows.Report().SendReports(g.SelectedEmployeeID, g.SelectedEmployerID, g.SelectedJobID);
 }
 
 void TUserHome::Button3Click()
@@ -181,7 +181,7 @@ void TUserHome::Button3Click()
         if (m_reportQuery->eof())
             Dialogs::error("You have no reports");
         else
-            m_forms.Report().showModal();
+            m_windows.Report().showModal();
         if (g.AccountExpired) {
             m_reportQuery->close();
             m_reportQuery->setStatement({"update " + role + " set \"Password\"='out' where ID=" + id + ";"});

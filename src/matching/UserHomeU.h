@@ -2,7 +2,7 @@
 
 #include "ui/Window.h"
 
-class Forms;
+class MatchingWindows;
 class Query;
 class QPushButton;
 
@@ -13,7 +13,7 @@ class TUserHome : public Window
     Q_OBJECT
 
 public:
-    explicit TUserHome(Forms& forms);
+    explicit TUserHome(MatchingWindows& windows);
 
     void FormShow() override;
     void Button1Click();
@@ -25,7 +25,7 @@ private:
     void searchJobs();
     void searchEmployees();
 
-    Forms& m_forms;
+    MatchingWindows& m_windows;
     QPushButton* m_button1;
     Query* m_query;
     Query* m_cityQuery;

@@ -1,9 +1,9 @@
 #include "LoginU.h"
 
-#include "Global.h"
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 

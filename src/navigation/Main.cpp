@@ -1,12 +1,12 @@
 #include "Main.h"
 
-#include "Forms.h"
-#include "Global.h"
 #include "LoginU.h"
+#include "NavigationWindows.h"
 #include "Password.h"
-#include "Settings.h"
 #include "SysOpHomeU.h"
 #include "matching/UserHomeU.h"
+#include "session/Global.h"
+#include "session/Settings.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
 #include "ui/Controls.h"
@@ -19,7 +19,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TMainForm::TMainForm(Forms& forms) : Window("TMainForm", "Karvel"), m_forms(forms)
+TMainForm::TMainForm(NavigationWindows& windows) : Window("TMainForm", "Karvel"), m_windows(windows)
 {
     m_memo = Controls::helpText(this, "Memo", welcomeText());
     m_button1 = Controls::button(this, "Button1", "Employees");
@@ -84,18 +84,18 @@ void TMainForm::EnterAsUser()
 {
     GlobalState& g = Global();
     g.UserKind = g.IsEmployeeSide ? Role::Employee : Role::Employer;
-    int result = m_forms.LoginDlg().showModal();
+    int result = m_windows.LoginDlg().showModal();
     if (result <= 0)
         return;
     hide();
     if (result == 2) {
         if (g.IsEmployeeSide)
-            result = m_forms.NewEmployee().showModal();
+            result = m_windows.NewEmployee().showModal();
         else
-            result = m_forms.NewEmployer().showModal();
+            result = m_windows.NewEmployer().showModal();
     }
     if (result == 1)
-        m_forms.UserHome().showModal();
+        m_windows.UserHome().showModal();
     show();
 }
 
@@ -105,7 +105,7 @@ void TMainForm::Button3Click()
     g.UserRole = Role::SysAdmin;
     g.ResetBrowseContext();
     for (;;) {
-        if (m_forms.PasswordDlg().showModal() <= 0)
+        if (m_windows.PasswordDlg().showModal() <= 0)
             return;
         // The typed password is kept only as long as the check needs it.
         const bool accepted = Settings::isOperatorPassword(g.EnteredPassword);
@@ -115,7 +115,7 @@ void TMainForm::Button3Click()
         Dialogs::error("Invalid Password");
     }
     hide();
-    m_forms.SysOpHome().showModal();
+    m_windows.SysOpHome().showModal();
     show();
 }
 

@@ -2,7 +2,7 @@
 
 #include "ui/Window.h"
 
-class Forms;
+class NavigationWindows;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -12,7 +12,7 @@ class TMainForm : public Window
     Q_OBJECT
 
 public:
-    explicit TMainForm(Forms& forms);
+    explicit TMainForm(NavigationWindows& windows);
 
     void Button1Click(); // Employees
     void Button2Click(); // Employers
@@ -28,7 +28,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    Forms& m_forms;
+    NavigationWindows& m_windows;
     QPlainTextEdit* m_memo;
     QPushButton* m_button1;
     QPushButton* m_button2;

@@ -1,6 +1,6 @@
 #include "Password.h"
 
-#include "Global.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 
 #include <QGridLayout>

@@ -1,11 +1,11 @@
 #include "SysOpHomeU.h"
 
-#include "Forms.h"
-#include "Global.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Query.h"
+#include "matching/MatchingWindows.h"
 #include "matching/ReportU.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/HomeLayout.h"
@@ -30,7 +30,8 @@ QStringList helpText()
 
 } // namespace
 
-TSysOpHome::TSysOpHome(Forms& forms) : Window("TSysOpHome", "System Operator - Home"), m_forms(forms)
+TSysOpHome::TSysOpHome(MatchingWindows& windows)
+    : Window("TSysOpHome", "System Operator - Home"), m_windows(windows)
 {
     auto* memo = Controls::helpText(this, "Memo", helpText());
     auto* button1 = Controls::button(this, "Button1", "Employees");
@@ -54,7 +55,7 @@ void TSysOpHome::Button1Click()
 {
     runCommand([this] {
         Global().ResetBrowseContext();
-        m_forms.EmployeesList().showModal();
+        m_windows.EmployeesList().showModal();
     });
 }
 
@@ -62,7 +63,7 @@ void TSysOpHome::Button2Click()
 {
     runCommand([this] {
         Global().ResetBrowseContext();
-        m_forms.EmployersList().showModal();
+        m_windows.EmployersList().showModal();
     });
 }
 
@@ -74,7 +75,7 @@ void TSysOpHome::Button3Click()
         if (m_query->eof())
             Dialogs::error("You have no reports");
         else
-            m_forms.Report().showModal();
+            m_windows.Report().showModal();
         m_query->close();
     });
 }

@@ -2,7 +2,7 @@
 
 #include "ui/Window.h"
 
-class Forms;
+class MatchingWindows;
 class Query;
 
 // The system operator's home: the lists of job seekers and employers, and his reports.
@@ -11,7 +11,7 @@ class TSysOpHome : public Window
     Q_OBJECT
 
 public:
-    explicit TSysOpHome(Forms& forms);
+    explicit TSysOpHome(MatchingWindows& windows);
 
     void Button1Click();
     void Button2Click();
@@ -19,6 +19,6 @@ public:
     void Button4Click();
 
 private:
-    Forms& m_forms;
+    MatchingWindows& m_windows;
     Query* m_query;
 };

@@ -1,6 +1,6 @@
 #include "NewAccount.h"
 
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "ui/Dialogs.h"
 
 void signInNewAccount(int userId, const QString& userName)

@@ -2,14 +2,15 @@
 
 #include "CityLists.h"
 #include "DegreeQuery.h"
-#include "EntryChecks.h"
 #include "InsertStatement.h"
 #include "NewAccount.h"
 #include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "database/SqlValues.h"
+#include "logic/EntryChecks.h"
 #include "ui/Controls.h"
+#include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
 
 #include <QCheckBox>
@@ -374,8 +375,10 @@ void TNewEmployee::BitBtn1Click()
 {
     runCommand([this] {
         Numbers numbers;
-        if (!EntryChecks::pass([&] { numbers = checkEntries(); }))
+        if (const auto failed = EntryChecks::failure([&] { numbers = checkEntries(); })) {
+            Dialogs::error(*failed);
             return;
+        }
         const int userId = store(numbers);
         signInNewAccount(userId, m_fNameBox->text());
         closeWith(1);

@@ -1,13 +1,13 @@
 #include "NewEmployerU.h"
 
 #include "DegreeQuery.h"
-#include "EntryChecks.h"
 #include "InsertStatement.h"
 #include "NewAccount.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "database/SqlValues.h"
-#include "navigation/Global.h"
+#include "logic/EntryChecks.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/FormLayout.h"
@@ -235,8 +235,10 @@ void TNewEmployer::checkEmployer() const
 void TNewEmployer::NextButtonClick()
 {
     runCommand([this] {
-        if (!EntryChecks::pass([this] { checkEmployer(); }))
+        if (const auto failed = EntryChecks::failure([this] { checkEmployer(); })) {
+            Dialogs::error(*failed);
             return;
+        }
         const int userId = storeEmployer();
         signInNewAccount(userId, m_titleBox->text());
         setJobPhase(true);
@@ -285,8 +287,10 @@ void TNewEmployer::AddButtonClick()
 {
     runCommand([this] {
         Numbers numbers;
-        if (!EntryChecks::pass([&] { numbers = checkJob(); }))
+        if (const auto failed = EntryChecks::failure([&] { numbers = checkJob(); })) {
+            Dialogs::error(*failed);
             return;
+        }
         storeJob(numbers);
         Dialogs::information("Job added successfully");
         m_notesBox->clear();

@@ -4,6 +4,7 @@
 #include "database/DbError.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QKeyEvent>
 
 Window::Window(const QString& className, const QString& caption, QWidget* parent) : QDialog(parent)
@@ -12,7 +13,6 @@ Window::Window(const QString& className, const QString& caption, QWidget* parent
     m_creationOrder = ++created;
     setObjectName(className);
     setWindowTitle(caption);
-    setAccessibleName(caption);
     connect(this, &QDialog::finished, this, [this] { m_closed = true; });
 }
 
@@ -44,6 +44,15 @@ void Window::reject()
 {
     // Esc is handled in keyPressEvent, so this is the close box.
     closeWith(closeBoxResult());
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    // Screen readers announce the accessible name, so it follows every caption,
+    // including those that a show handler sets.
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle());
+    QDialog::changeEvent(event);
 }
 
 void Window::keyPressEvent(QKeyEvent* event)

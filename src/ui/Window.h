@@ -6,8 +6,9 @@
 class QAbstractButton;
 
 // Base of the program's windows: created once, shown modally on demand, closed
-// with a numeric result. Handles the cancel button (Esc), the close box result and
-// the reporting of database errors that end a command.
+// with a numeric result. Handles the cancel button (Esc), the close box result,
+// the reporting of database errors that end a command, and keeps the accessible
+// name equal to the caption.
 class Window : public QDialog
 {
     Q_OBJECT
@@ -40,6 +41,7 @@ protected:
     void runCommand(const std::function<void()>& command);
 
     void reject() override;
+    void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

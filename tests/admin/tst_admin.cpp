@@ -1,6 +1,6 @@
 #include "admin/AdminCommands.h"
 #include "database/Database.h"
-#include "navigation/Settings.h"
+#include "session/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "browsers/EmployersListU.h"
 #include "database/Query.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>

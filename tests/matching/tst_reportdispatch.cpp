@@ -1,10 +1,10 @@
+#include "app/Forms.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Schema.h"
 #include "matching/ReportU.h"
 #include "matching/logic/ReportDispatch.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

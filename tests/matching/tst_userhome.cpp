@@ -1,9 +1,9 @@
+#include "app/Forms.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Query.h"
 #include "matching/UserHomeU.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
+#include "app/Forms.h"
 #include "database/Query.h"
 #include "matching/UserHomeU.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
 #include "navigation/LoginU.h"
 #include "navigation/Main.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

@@ -1,15 +1,16 @@
+#include "app/Forms.h"
+#include "app/Startup.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
+#include "database/Database.h"
 #include "matching/ReportU.h"
 #include "matching/UserHomeU.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
 #include "navigation/LoginU.h"
 #include "navigation/Main.h"
 #include "navigation/Password.h"
-#include "navigation/Settings.h"
-#include "navigation/Startup.h"
 #include "navigation/SysOpHomeU.h"
+#include "session/Global.h"
+#include "session/Settings.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
 #include "support/TestSupport.h"
@@ -55,6 +56,8 @@ private slots:
     void noOperatorPasswordMatchesNothing();
     void exitEndsTheProgram();
     void startWithoutDatabaseFails();
+    void startWithUnreadableTableFails_data();
+    void startWithUnreadableTableFails();
     void screenshots();
 };
 
@@ -262,6 +265,35 @@ void TestStartup::startWithoutDatabaseFails()
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
     QVERIFY(ui.messages[0].text.contains("karvel.db"));
+}
+
+void TestStartup::startWithUnreadableTableFails_data()
+{
+    QTest::addColumn<QString>("table");
+    // The sign-up windows read both lists while start-up creates them.
+    QTest::newRow("City") << "City";
+    QTest::newRow("Degree") << "Degree";
+}
+
+void TestStartup::startWithUnreadableTableFails()
+{
+    QFETCH(QString, table);
+    TestDatabase db;
+    // The table keeps its columns, so the database opens; reading any row fails.
+    db.exec("ALTER TABLE " + table + " ADD COLUMN Broken INTEGER AS (abs(-9223372036854775807 - 1))");
+    Settings::setDatabaseDir(db.directory());
+    UiScript ui;
+
+    QCOMPARE(runKarvel(), 1);
+
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QVERIFY2(ui.messages[0].text.contains("integer overflow"), qPrintable(ui.messages[0].text));
+    QVERIFY(ui.shownWindows.isEmpty());
+    // Ended in order: no window outlives the start, the database is closed.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        QVERIFY2(!qobject_cast<Window*>(widget), qPrintable(widget->objectName()));
+    QVERIFY(!Database::isOpen());
 }
 
 void TestStartup::screenshots()

@@ -1,11 +1,11 @@
+#include "app/Forms.h"
 #include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "matching/UserHomeU.h"
-#include "navigation/Forms.h"
-#include "navigation/Global.h"
 #include "navigation/LoginU.h"
 #include "navigation/Main.h"
+#include "session/Global.h"
 #include "signup/NewEmployerU.h"
 #include "support/TestSupport.h"
 

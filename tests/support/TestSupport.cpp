@@ -4,7 +4,7 @@
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "database/Schema.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "ui/Window.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "navigation/Global.h"
+#include "session/Global.h"
 
 #include <QDate>
 #include <QLocale>

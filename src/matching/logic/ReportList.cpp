@@ -1,7 +1,7 @@
 #include "ReportList.h"
 
 #include "database/Query.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 
 Statement reportListStatement(const QString& readerRole, int userId)
 {

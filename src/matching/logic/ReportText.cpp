@@ -1,6 +1,6 @@
 #include "ReportText.h"
 
-#include "navigation/Global.h"
+#include "session/Global.h"
 
 void nameReportParties(ShownReport& report, const QString& readerRole, const QString& employeeFullName,
                        const QString& employerTitle)

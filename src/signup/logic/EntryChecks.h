@@ -2,9 +2,10 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The entry checks of the sign-up windows. They run in a fixed order; the first that
-// fails shows its error box and ends the command before anything is written.
+// fails ends the command before anything is written, and the window shows its text.
 namespace EntryChecks {
 
 // A failed check, carrying the text of its error box.
@@ -22,7 +23,7 @@ int integer(const QString& text);
 // The password is at least 5 characters long, then equals its retyped copy.
 void requirePassword(const QString& password, const QString& retyped);
 
-// Runs `checks`; when one fails, shows its error box and returns false.
-bool pass(const std::function<void()>& checks);
+// Runs `checks`; the text of the first that fails, or nothing when all pass.
+std::optional<QString> failure(const std::function<void()>& checks);
 
 } // namespace EntryChecks

@@ -1,7 +1,5 @@
 #include "EntryChecks.h"
 
-#include "ui/Dialogs.h"
-
 #include <QList>
 
 namespace EntryChecks {
@@ -27,14 +25,13 @@ void requirePassword(const QString& password, const QString& retyped)
     require(password == retyped, QStringLiteral("Passwords mismatch"));
 }
 
-bool pass(const std::function<void()>& checks)
+std::optional<QString> failure(const std::function<void()>& checks)
 {
     try {
         checks();
-        return true;
-    } catch (const Failed& failure) {
-        Dialogs::error(failure.message);
-        return false;
+        return std::nullopt;
+    } catch (const Failed& failed) {
+        return failed.message;
     }
 }
 

@@ -1,21 +1,15 @@
 #pragma once
 
+#include "navigation/NavigationWindows.h"
+
 #include <memory>
 
 class TMainForm;
-class TEmployeesList;
-class TEmployersList;
-class TPasswordDlg;
-class TSysOpHome;
-class TLoginDlg;
-class TUserHome;
-class TNewEmployee;
-class TNewEmployer;
-class TReport;
 
 // The program's ten windows, created once in a fixed order and kept until the end.
-// Windows that open others find them here when a command runs.
-class Forms
+// The windows that open others find them here, through MatchingWindows and
+// NavigationWindows.
+class Forms final : public NavigationWindows
 {
 public:
     // Creates the windows in order: main window, employees browser, employers and
@@ -27,15 +21,15 @@ public:
     Forms& operator=(const Forms&) = delete;
 
     TMainForm& MainForm() const { return *m_mainForm; }
-    TEmployeesList& EmployeesList() const { return *m_employeesList; }
-    TEmployersList& EmployersList() const { return *m_employersList; }
-    TPasswordDlg& PasswordDlg() const { return *m_passwordDlg; }
-    TSysOpHome& SysOpHome() const { return *m_sysOpHome; }
-    TLoginDlg& LoginDlg() const { return *m_loginDlg; }
-    TUserHome& UserHome() const { return *m_userHome; }
-    TNewEmployee& NewEmployee() const { return *m_newEmployee; }
-    TNewEmployer& NewEmployer() const { return *m_newEmployer; }
-    TReport& Report() const { return *m_report; }
+    TEmployeesList& EmployeesList() const override { return *m_employeesList; }
+    TEmployersList& EmployersList() const override { return *m_employersList; }
+    TPasswordDlg& PasswordDlg() const override { return *m_passwordDlg; }
+    TSysOpHome& SysOpHome() const override { return *m_sysOpHome; }
+    TLoginDlg& LoginDlg() const override { return *m_loginDlg; }
+    TUserHome& UserHome() const override { return *m_userHome; }
+    TNewEmployee& NewEmployee() const override { return *m_newEmployee; }
+    TNewEmployer& NewEmployer() const override { return *m_newEmployer; }
+    TReport& Report() const override { return *m_report; }
 
 private:
     std::unique_ptr<TMainForm> m_mainForm;

@@ -1,13 +1,13 @@
 #include "Forms.h"
 
-#include "LoginU.h"
-#include "Main.h"
-#include "Password.h"
-#include "SysOpHomeU.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "matching/ReportU.h"
 #include "matching/UserHomeU.h"
+#include "navigation/LoginU.h"
+#include "navigation/Main.h"
+#include "navigation/Password.h"
+#include "navigation/SysOpHomeU.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
 

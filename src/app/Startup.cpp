@@ -1,0 +1,41 @@
+#include "Startup.h"
+
+#include "Forms.h"
+#include "database/Database.h"
+#include "navigation/Main.h"
+#include "session/Settings.h"
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Opens the configured database and creates the windows. Whatever stops either (a
+// database error above all) is shown in the error box instead of ending the program
+// unexplained; nothing is left then.
+std::unique_ptr<Forms> start()
+{
+    try {
+        Database::open(Settings::databaseDir());
+        return std::make_unique<Forms>();
+    } catch (const std::exception& error) {
+        Dialogs::error(QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+}
+
+} // namespace
+
+int runKarvel()
+{
+    int status = 1;
+    if (const std::unique_ptr<Forms> forms = start()) {
+        forms->MainForm().show();
+        status = QApplication::exec();
+    }
+    // The windows, and the queries they own, are gone before the connection closes.
+    Database::close();
+    return status;
+}
