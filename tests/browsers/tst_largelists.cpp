@@ -2,7 +2,7 @@
 #include "browsers/EmployersListU.h"
 #include "database/Database.h"
 #include "database/Query.h"
-#include "navigation/Global.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
