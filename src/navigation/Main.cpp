@@ -6,6 +6,7 @@
 #include "Password.h"
 #include "Settings.h"
 #include "SysOpHomeU.h"
+#include "logic/SignInThrottle.h"
 #include "matching/UserHomeU.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
@@ -110,8 +111,12 @@ void TMainForm::Button3Click()
         // The typed password is kept only as long as the check needs it.
         const bool accepted = Settings::isOperatorPassword(g.EnteredPassword);
         g.EnteredPassword.clear();
-        if (accepted)
+        if (accepted) {
+            signInThrottle().succeeded(Role::SysAdmin);
             break;
+        }
+        // The dialog waits out the failures before it hands over the next attempt.
+        signInThrottle().failed(Role::SysAdmin);
         Dialogs::error("Invalid Password");
     }
     hide();

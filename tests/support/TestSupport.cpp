@@ -5,6 +5,7 @@
 #include "database/PasswordHash.h"
 #include "database/Schema.h"
 #include "navigation/Global.h"
+#include "navigation/logic/SignInThrottle.h"
 #include "ui/Window.h"
 
 #include <QCheckBox>
@@ -36,6 +37,9 @@ void initTestProcess()
 TestDatabase::TestDatabase()
 {
     Global() = GlobalState{};
+    // No failures carried over from an earlier test; tests never wait for real,
+    // those about the waiting install their own waiter.
+    signInThrottle() = SignInThrottle(&SignInThrottle::steadyNow, [](std::chrono::milliseconds) {});
     Database::create(m_dir.path());
     Database::open(m_dir.path());
 }
