@@ -101,7 +101,12 @@ void create(const QString& directory)
     const QString path = filePath(directory);
     if (QFileInfo::exists(path))
         throw DbError("A database already exists at " + path + "; it was left untouched.");
-    if (!QDir().mkpath(directory))
+    // A folder made here is its owner's alone; sharing it with the desk users'
+    // group is a deliberate step of the administrator.
+    const bool newFolder = !QFileInfo::exists(directory);
+    if (!QDir().mkpath(directory) ||
+        (newFolder &&
+         !QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
         throw DbError("Cannot create the directory " + directory);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", kCreateConnection);

@@ -11,7 +11,8 @@ QString fileName();
 QString filePath(const QString& directory);
 
 // Creates the database in `directory` with the eight tables and the reference
-// rows of City and Degree. Refuses to touch an existing database. Throws DbError.
+// rows of City and Degree; a directory it has to create is readable by its owner
+// only. Refuses to touch an existing database. Throws DbError.
 void create(const QString& directory);
 
 // Opens the database of `directory` as the program's connection and checks that
