@@ -17,10 +17,6 @@ public:
 
     SignInThrottle(Clock clock, Waiter wait);
 
-    // The wait that `failures` failures in a row impose, counted from the last one:
-    // none for the first three, then 1 s, doubling up to 30 s.
-    static std::chrono::milliseconds delayAfter(int failures);
-
     // How long an attempt for `account` must still wait before it is checked.
     std::chrono::milliseconds remaining(const QString& account) const;
     // Waits that long through the waiter.
@@ -40,6 +36,10 @@ private:
         int count = 0;
         std::chrono::milliseconds last{0};
     };
+    // The wait that `failures` failures in a row impose, counted from the last one:
+    // none for the first three, then 1 s, doubling up to 30 s.
+    static std::chrono::milliseconds delayAfter(int failures);
+
     std::chrono::milliseconds remaining(const Failures& failures) const;
 
     Clock m_clock;
