@@ -103,6 +103,13 @@ QGroupBox* contactGroup(QWidget* parent, FieldBinding& binding, const QString& p
     return group;
 }
 
+void showContacts(QGroupBox* group, FieldBinding& binding, bool shown)
+{
+    group->setVisible(shown);
+    for (QPlainTextEdit* memo : group->findChildren<QPlainTextEdit*>())
+        binding.setWithheld(memo, !shown);
+}
+
 void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButton*>& buttons, QWidget* ownGroup,
             QWidget* contactGroup, QWidget* technicalGroup)
 {

@@ -45,6 +45,10 @@ QWidget* shifts(QGridLayout* grid, int row, int column, FieldBinding& binding);
 // Address) and `PhoneNoBox` (bound to `phoneField`).
 QGroupBox* contactGroup(QWidget* parent, FieldBinding& binding, const QString& phoneField);
 
+// Shows or hides the contact group; while hidden its memos hold nothing, so no
+// reader of the window's controls finds contact data the user may not see.
+void showContacts(QGroupBox* group, FieldBinding& binding, bool shown);
+
 // The window's layout: the grids (a single one spans two columns) with the buttons
 // stacked beside them, the record's own group beside the contact group, and the
 // technical group across the width.

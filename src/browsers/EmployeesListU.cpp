@@ -119,10 +119,11 @@ void TEmployeesList::FormShow()
     }
     setWindowTitle(g.ListCaption.isEmpty() ? kCaption : g.ListCaption);
     if (g.ResultsMode) {
-        m_contGroup->setVisible(g.ContactsUnlocked || g.UserRole == Role::SysAdmin);
+        BrowserControls::showContacts(m_contGroup, *m_fields,
+                                      g.ContactsUnlocked || g.UserRole == Role::SysAdmin);
         m_acceptButton->setVisible(!g.ReportView);
     } else {
-        m_contGroup->setVisible(true);
+        BrowserControls::showContacts(m_contGroup, *m_fields, true);
         m_acceptButton->setVisible(false);
     }
     m_grid->setFocus();

@@ -112,11 +112,12 @@ void TEmployersList::FormShow()
     setCancelButton(m_jobSelectMode ? m_cancelButton : m_okButton);
     if (m_resultsMode) {
         m_jobGrid->setFocus();
-        m_contGroup->setVisible(g.ContactsUnlocked || g.UserRole == Role::SysAdmin);
+        BrowserControls::showContacts(m_contGroup, *m_employerFields,
+                                      g.ContactsUnlocked || g.UserRole == Role::SysAdmin);
         m_acceptButton->setVisible(!g.ReportView);
     } else {
         (m_jobSelectMode ? m_jobGrid : m_erGrid)->setFocus();
-        m_contGroup->setVisible(true);
+        BrowserControls::showContacts(m_contGroup, *m_employerFields, true);
         m_acceptButton->setVisible(false);
     }
 

@@ -198,8 +198,14 @@ void create(const DatabaseLocation& location)
     if (sqlite) {
         if (QFileInfo::exists(path))
             throw DbError("A database already exists at " + path + "; it was left untouched.");
-        if (!QDir().mkpath(location.directory))
-            throw DbError("Cannot create the directory " + location.directory);
+        // A folder made here is its owner's alone; sharing it with the desk users'
+        // group is a deliberate step of the administrator.
+        const QString& directory = location.directory;
+        const bool newFolder = !QFileInfo::exists(directory);
+        if (!QDir().mkpath(directory) ||
+            (newFolder &&
+             !QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
+            throw DbError("Cannot create the directory " + directory);
     }
     {
         QSqlDatabase db = addConnection(location, kCreateConnection);

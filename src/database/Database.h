@@ -14,8 +14,9 @@ QString fileName();
 QString filePath(const QString& directory);
 
 // Creates the database with the eight tables and the reference rows of City and
-// Degree: a new SQLite file in the directory, or the tables in an empty PostgreSQL
-// database. Refuses to touch an existing database. Throws DbError.
+// Degree: a new SQLite file in the directory (a directory it has to create is
+// readable by its owner only), or the tables in an empty PostgreSQL database.
+// Refuses to touch an existing database. Throws DbError.
 void create(const DatabaseLocation& location);
 void create(const QString& directory);
 

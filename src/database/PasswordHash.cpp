@@ -16,6 +16,16 @@ void ensureInitialised()
         throw DbError("The password library could not be initialised.");
 }
 
+// A hash of the running cost that stands in for a missing one, made once per cost.
+const QString& dummyHash()
+{
+    static QString made[2];
+    QString& dummy = made[int(g_cost)];
+    if (dummy.isEmpty())
+        dummy = hash(QStringLiteral("no account"));
+    return dummy;
+}
+
 } // namespace
 
 void setCost(Cost cost)
@@ -42,13 +52,14 @@ QString hash(const QString& password)
 bool verify(const QString& password, const QString& stored)
 {
     ensureInitialised();
-    if (!stored.startsWith(QLatin1String("$argon2")))
-        return false;
-    const QByteArray hashText = stored.toLatin1();
+    // Anything but a hash is checked against the dummy and refused, so that a
+    // refusal takes as long whether or not there was a hash to check.
+    const bool isHash = stored.startsWith(QLatin1String("$argon2"));
+    const QByteArray hashText = (isHash ? stored : dummyHash()).toLatin1();
     QByteArray utf8 = password.toUtf8();
     const bool ok = crypto_pwhash_str_verify(hashText.constData(), utf8.constData(), quint64(utf8.size())) == 0;
     sodium_memzero(utf8.data(), size_t(utf8.size()));
-    return ok;
+    return isHash && ok;
 }
 
 } // namespace PasswordHash

@@ -14,7 +14,8 @@ void setCost(Cost cost);
 
 QString hash(const QString& password);
 
-// False for anything that is not a hash of `password`, the marker "out" included.
+// False for anything that is not a hash of `password`, the marker "out" and the
+// empty text included; these cost the same work as a wrong password.
 bool verify(const QString& password, const QString& stored);
 
 } // namespace PasswordHash

@@ -134,13 +134,23 @@ void TReport::setNextCaption(const QString& caption)
 
 void TReport::LoadReports()
 {
+    // Nothing read before stays on screen or decidable, even when the list cannot be read.
+    clearShownReport();
     m_query->setStatement(reportListStatement(Global().UserRole, Global().UserID));
     setNextCaption(kNextCaption);
-    m_memo->clear();
     m_query->open();
     if (m_query->eof())
         setNextCaption(kCloseCaption);
-    m_shown.ReportID = -1;
+}
+
+void TReport::clearShownReport()
+{
+    m_shown = ShownReport{};
+    for (QLabel* label : {m_fromLabel, m_toLabel, m_dateLabel})
+        label->clear();
+    m_memo->clear();
+    m_acceptButton->setEnabled(false);
+    m_rejectButton->setEnabled(false);
 }
 
 void TReport::deleteShownReport()
@@ -171,8 +181,10 @@ void TReport::ShowNextReport()
 void TReport::ComposeReportText()
 {
     const ReportPresentation shown = composeReport(m_shown, Global().UserRole);
-    m_acceptButton->setVisible(shown.decides);
-    m_rejectButton->setVisible(shown.decides);
+    for (QPushButton* decision : {m_acceptButton, m_rejectButton}) {
+        decision->setVisible(shown.decides);
+        decision->setEnabled(shown.decides);
+    }
     m_nextButton->setEnabled(!shown.decides);
     Global().ContactsUnlocked = shown.contactsUnlocked;
     m_memo->setPlainText(shown.text);
@@ -234,6 +246,8 @@ void TReport::finishDecision()
 void TReport::AcceptButtonClick()
 {
     runCommand([this] {
+        if (m_shown.ReportID == -1)
+            return;
         {
             // The placement and its result reports are stored together or not at all.
             Transaction transaction;
@@ -248,6 +262,8 @@ void TReport::AcceptButtonClick()
 void TReport::RejectButtonClick()
 {
     runCommand([this] {
+        if (m_shown.ReportID == -1)
+            return;
         {
             Transaction transaction;
             writeDecision(false);

@@ -26,7 +26,7 @@ public:
     void AcceptButtonClick();
     void RejectButtonClick();
 
-    // Opens the reader's list afresh with no report marked as shown.
+    // Opens the reader's list afresh with no report shown.
     void LoadReports();
     // Deletes the shown report, if any, and shows the oldest one left, or closes.
     void ShowNextReport();
@@ -39,6 +39,8 @@ public:
 
 private:
     void setNextCaption(const QString& caption);
+    // No report on screen: empty texts, nothing to decide.
+    void clearShownReport();
     void deleteShownReport();
     // Writes the operator's result reports inside the caller's transaction.
     void writeDecision(bool accept);

@@ -3,7 +3,9 @@
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
+#include "logic/SignInThrottle.h"
 #include "session/Global.h"
+#include "SignInWait.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 
@@ -125,14 +127,23 @@ void TLoginDlg::login()
     if (table != Role::Employee && table != Role::Employer)
         throw DbError("No account table for \"" + table + "\".");
 
+    const QString account = table + ' ' + QString::number(id);
+    const QString password = m_pass->text();
+    if (!awaitSignInTurn(*this, m_okBtn, account))
+        return;
+
     const ClosedAfterwards closeQuery{*m_query};
     m_query->setFilter(QString());
     m_query->setStatement(Statement("select * from " + table + " where ID = ?;", {id}));
     m_query->open();
-    if (m_query->eof() || !PasswordHash::verify(m_pass->text(), m_query->readText("Password"))) {
+    // A missing row reads as an empty password, which costs the same check as a
+    // wrong one: the answer's delay does not tell whether the User ID exists.
+    if (!PasswordHash::verify(password, m_query->readText("Password"))) {
+        signInThrottle().failed(account);
         Dialogs::error("Invalid User ID or Password");
         return;
     }
+    signInThrottle().succeeded(account);
 
     QString name;
     bool expired = false;

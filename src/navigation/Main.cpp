@@ -4,6 +4,7 @@
 #include "NavigationWindows.h"
 #include "Password.h"
 #include "SysOpHomeU.h"
+#include "logic/SignInThrottle.h"
 #include "matching/UserHomeU.h"
 #include "session/Global.h"
 #include "session/Settings.h"
@@ -110,8 +111,12 @@ void TMainForm::Button3Click()
         // The typed password is kept only as long as the check needs it.
         const bool accepted = Settings::isOperatorPassword(g.EnteredPassword);
         g.EnteredPassword.clear();
-        if (accepted)
+        if (accepted) {
+            signInThrottle().succeeded(Role::SysAdmin);
             break;
+        }
+        // The dialog waits out the failures before it hands over the next attempt.
+        signInThrottle().failed(Role::SysAdmin);
         Dialogs::error("Invalid Password");
     }
     hide();

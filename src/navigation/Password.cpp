@@ -1,6 +1,7 @@
 #include "Password.h"
 
 #include "session/Global.h"
+#include "SignInWait.h"
 #include "ui/Controls.h"
 
 #include <QGridLayout>
@@ -38,7 +39,10 @@ void TPasswordDlg::FormShow()
 
 void TPasswordDlg::OKBtnClick()
 {
-    Global().EnteredPassword = m_password->text();
+    const QString typed = m_password->text();
+    if (!awaitSignInTurn(*this, m_okBtn, Role::SysAdmin))
+        return;
+    Global().EnteredPassword = typed;
     Global().UserID = -1;
     m_password->clear();
     closeWith(1);

@@ -1,8 +1,11 @@
 #include "Settings.h"
 
+#include "database/DbError.h"
 #include "database/PasswordHash.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <memory>
@@ -16,6 +19,25 @@ const QString kOperatorPassword = QStringLiteral("OperatorPasswordHash");
 std::unique_ptr<QSettings> store()
 {
     return std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
+}
+
+constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFile::ExeOwner;
+
+// The store to write to. The file holds the operator password's hash, so it and its
+// folder are made readable by their owner only before anything is written: the file
+// keeps its permissions when QSettings replaces it.
+std::unique_ptr<QSettings> privateStore()
+{
+    const QFileInfo file(filePath());
+    const QString folder = file.absolutePath();
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder))
+        throw DbError("Cannot make the settings folder " + folder + " private.");
+    if (QFile created(file.filePath()); !file.exists() && !created.open(QIODevice::WriteOnly, kOwnerOnlyFile))
+        throw DbError("Cannot create the settings file " + file.filePath() + ".");
+    if (!QFile::setPermissions(file.filePath(), kOwnerOnlyFile))
+        throw DbError("Cannot make the settings file " + file.filePath() + " private.");
+    return store();
 }
 
 } // namespace
@@ -32,7 +54,7 @@ QString databaseDir()
 
 void setDatabaseDir(const QString& directory)
 {
-    store()->setValue(kDatabaseDir, QDir(directory).absolutePath());
+    privateStore()->setValue(kDatabaseDir, QDir(directory).absolutePath());
 }
 
 bool hasOperatorPassword()
@@ -42,7 +64,7 @@ bool hasOperatorPassword()
 
 void setOperatorPassword(const QString& password)
 {
-    const auto settings = store();
+    const auto settings = privateStore();
     settings->setValue(kOperatorPassword, PasswordHash::hash(password));
     settings->sync();
 }

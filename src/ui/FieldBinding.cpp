@@ -29,8 +29,18 @@ void FieldBinding::bind(QCheckBox* box, const QString& field)
 {
     add(box, field);
     // The row cannot be edited: a click leaves the box showing the stored flag.
-    connect(box, &QCheckBox::clicked, this,
-            [this, box, index = m_bindings.size() - 1] { box->setChecked(flag(m_bindings[index])); });
+    connect(box, &QCheckBox::clicked, this, [this, box, index = m_bindings.size() - 1] {
+        const Binding& b = m_bindings[index];
+        box->setChecked(!b.withheld && flag(b));
+    });
+}
+
+void FieldBinding::setWithheld(QWidget* control, bool withheld)
+{
+    for (Binding& b : m_bindings)
+        if (b.control == control)
+            b.withheld = withheld;
+    refresh();
 }
 
 void FieldBinding::add(QWidget* control, const QString& field)
@@ -72,12 +82,12 @@ void FieldBinding::refresh()
 {
     for (const Binding& b : m_bindings) {
         if (auto* edit = qobject_cast<QLineEdit*>(b.control)) {
-            edit->setText(text(b));
+            edit->setText(b.withheld ? QString() : text(b));
             edit->setCursorPosition(0);
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.control)) {
-            memo->setPlainText(text(b));
+            memo->setPlainText(b.withheld ? QString() : text(b));
         } else if (auto* box = qobject_cast<QCheckBox*>(b.control)) {
-            box->setChecked(flag(b));
+            box->setChecked(!b.withheld && flag(b));
         }
     }
 }

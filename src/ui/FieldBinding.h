@@ -24,6 +24,10 @@ public:
     void bind(QPlainTextEdit* memo, const QString& field);
     void bind(QCheckBox* box, const QString& field);
 
+    // A withheld control shows nothing (empty, unchecked), whatever the row holds:
+    // data the reader may not see must not sit in a hidden control either.
+    void setWithheld(QWidget* control, bool withheld);
+
     QStringList fields() const;
 
 private:
@@ -31,6 +35,7 @@ private:
         QWidget* control;
         QString field;
         int column = -1; // in the open result set, -1 when absent
+        bool withheld = false;
     };
 
     void add(QWidget* control, const QString& field);

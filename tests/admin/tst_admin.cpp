@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +29,21 @@ Outcome admin(const QStringList& arguments, QString input = {})
     return outcome;
 }
 
+// The permission bits of a file or folder, as chmod takes them.
+int mode(const QString& path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return int(info.st_mode & 07777);
+}
+
+// The usual umask, under which files are readable by everyone unless made otherwise.
+struct UsualUmask {
+    mode_t saved = umask(022);
+    ~UsualUmask() { umask(saved); }
+};
+
 } // namespace
 
 // The administration tool: database creation and the two settings.
@@ -38,7 +54,11 @@ class TestAdmin : public QObject
 private slots:
     void cleanup() { QFile::remove(Settings::filePath()); }
     void initCreatesOnceAndRefusesAgain();
+    void initMakesOnlyANewFolderPrivate_data();
+    void initMakesOnlyANewFolderPrivate();
     void operatorPasswordIsStoredAsHash();
+    void settingsAreReadableByTheOwnerOnly_data();
+    void settingsAreReadableByTheOwnerOnly();
     void badUsage_data();
     void badUsage();
 };
@@ -60,6 +80,29 @@ void TestAdmin::initCreatesOnceAndRefusesAgain()
     QCOMPARE(QFileInfo(Database::filePath(target)).size(), size);
 }
 
+void TestAdmin::initMakesOnlyANewFolderPrivate_data()
+{
+    QTest::addColumn<int>("existingMode"); // 0: the folder does not exist yet
+    QTest::addColumn<int>("expectedMode");
+    QTest::newRow("new folder") << 0 << 0700;
+    QTest::newRow("folder shared with a group beforehand") << 02770 << 02770;
+}
+
+void TestAdmin::initMakesOnlyANewFolderPrivate()
+{
+    QFETCH(int, existingMode);
+    QFETCH(int, expectedMode);
+    const UsualUmask umask;
+    QTemporaryDir dir;
+    const QString target = dir.filePath("agency");
+    if (existingMode != 0) {
+        QVERIFY(QDir().mkdir(target));
+        QCOMPARE(chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
+    }
+    QCOMPARE(admin({"init", target}).status, 0);
+    QCOMPARE(mode(target), expectedMode);
+}
+
 void TestAdmin::operatorPasswordIsStoredAsHash()
 {
     const Outcome set = admin({"set-operator-password"}, "Sesame 42\n");
@@ -78,6 +121,43 @@ void TestAdmin::operatorPasswordIsStoredAsHash()
     QTemporaryDir dir;
     QCOMPARE(admin({"set-database-dir", dir.path()}).status, 0);
     QCOMPARE(Settings::databaseDir(), QDir(dir.path()).absolutePath());
+}
+
+void TestAdmin::settingsAreReadableByTheOwnerOnly_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("existedWider"); // file and folder were there, readable by all
+
+    const QStringList password{"set-operator-password"};
+    const QStringList directory{"set-database-dir", "/tmp"};
+    QTest::newRow("operator password, new file") << password << "Sesame 42\n" << false;
+    QTest::newRow("operator password, existing file") << password << "Sesame 42\n" << true;
+    QTest::newRow("database directory, new file") << directory << "" << false;
+    QTest::newRow("database directory, existing file") << directory << "" << true;
+}
+
+void TestAdmin::settingsAreReadableByTheOwnerOnly()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, input);
+    QFETCH(bool, existedWider);
+    const UsualUmask umask;
+    const QString file = Settings::filePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    QDir(folder).removeRecursively();
+    if (existedWider) {
+        QVERIFY(QDir().mkpath(folder));
+        QSettings(file, QSettings::IniFormat).setValue("Other", "kept");
+        QCOMPARE(mode(folder), 0755);
+        QCOMPARE(mode(file), 0644);
+    }
+
+    QCOMPARE(admin(command, input).status, 0);
+
+    QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(file), 0600);
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("Other").toString(), existedWider ? "kept" : "");
 }
 
 void TestAdmin::badUsage_data()

@@ -103,6 +103,8 @@ private slots:
     void closing_data();
     void closing();
     void movingFollowsTheCurrentJobSeeker();
+    void lockedContactsAreEmpty_data();
+    void lockedContactsAreEmpty();
     void emptyList_data();
     void emptyList();
     void readsAfreshEachShowing();
@@ -321,6 +323,53 @@ void TestEmployeesBrowser::movingFollowsTheCurrentJobSeeker()
         w.BitBtn1Click();
     });
     w.showModal();
+    QVERIFY(ui.problems.isEmpty());
+}
+
+void TestEmployeesBrowser::lockedContactsAreEmpty_data()
+{
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("reportView");
+    QTest::addColumn<bool>("unlocked");
+    QTest::addColumn<bool>("shown");
+
+    QTest::newRow("search results for an employer") << "Employer" << false << false << false;
+    QTest::newRow("Employee Info before an acceptance") << "Employer" << true << false << false;
+    QTest::newRow("Employee Info after an acceptance") << "Employer" << true << true << true;
+    QTest::newRow("search results for the operator") << "SysAdmin" << false << false << true;
+}
+
+void TestEmployeesBrowser::lockedContactsAreEmpty()
+{
+    QFETCH(QString, role);
+    QFETCH(bool, reportView);
+    QFETCH(bool, unlocked);
+    QFETCH(bool, shown);
+
+    TestDatabase db;
+    addPeople(db);
+    UiScript ui;
+    TEmployeesList w;
+    const QStringList addresses = {"1 Main St", "9 Side St", "1 Main St"};
+    // Between two operator's lists, so that contacts left from the first showing, or
+    // withholding that outlasts its own showing, would be noticed.
+    const QList<std::pair<QString, bool>> showings = {{"SysAdmin", false}, {role, true}, {"SysAdmin", false}};
+    for (const auto& [reader, results] : showings) {
+        setBrowseContext(reader, "", Statement("select * from Employee;"), "", results, results && reportView,
+                         results && unlocked);
+        const bool contacts = !results || shown;
+        ui.onModal("TEmployeesList", [&](Window&) {
+            QCOMPARE(visible(w, "ContGroup"), contacts);
+            for (const int r : {0, 1, 2, 1, 0}) {
+                grid(w, "DBGrid1")->selectRow(r);
+                QCOMPARE(text(w, "AddressBox"), contacts ? addresses[r] : QString());
+                QCOMPARE(text(w, "PhoneNoBox"), contacts ? "555-0101" : QString());
+                QVERIFY(!text(w, "SexBox").isEmpty()); // the rest of the row is shown
+            }
+            w.BitBtn1Click();
+        });
+        w.showModal();
+    }
     QVERIFY(ui.problems.isEmpty());
 }
 

@@ -121,6 +121,8 @@ private slots:
     void closing();
     void employerLeadsOutsideResults();
     void jobLeadsInResults();
+    void lockedContactsAreEmpty_data();
+    void lockedContactsAreEmpty();
     void noJobFound();
     void jobSelectionWithoutOpenJobs();
     void screenshots();
@@ -345,6 +347,57 @@ void TestEmployersBrowser::jobLeadsInResults()
     QCOMPARE(w.showModal(), 3);
     QCOMPARE(Global().SelectedJobID, 1);
     QCOMPARE(Global().SelectedEmployerID, 1);
+    QVERIFY(ui.problems.isEmpty());
+}
+
+void TestEmployersBrowser::lockedContactsAreEmpty_data()
+{
+    QTest::addColumn<Context>("context");
+    QTest::addColumn<QStringList>("addresses"); // of each job's employer, when shown
+    QTest::addColumn<bool>("shown");
+
+    const QStringList listed = {"2 High St", "7 Low Rd", ""}; // Painter's employer has expired
+    Context forOperator = searchResults();
+    forOperator.role = "SysAdmin";
+    QTest::newRow("search results for a job seeker") << searchResults() << listed << false;
+    QTest::newRow("search results for the operator") << forOperator << listed << true;
+    QTest::newRow("Job Info before an acceptance")
+        << jobInfo(1, "Employee", false) << QStringList{"2 High St"} << false;
+    QTest::newRow("Job Info after an acceptance")
+        << jobInfo(1, "Employee", true) << QStringList{"2 High St"} << true;
+}
+
+void TestEmployersBrowser::lockedContactsAreEmpty()
+{
+    QFETCH(Context, context);
+    QFETCH(QStringList, addresses);
+    QFETCH(bool, shown);
+
+    TestDatabase db;
+    addEmployers(db);
+    UiScript ui;
+    TEmployersList w;
+    // Between two operator's lists, so that contacts left from the first showing, or
+    // withholding that outlasts its own showing, would be noticed.
+    for (const Context& showing : {operatorsList(), context, operatorsList()}) {
+        const bool contacts = !showing.results || shown;
+        showing.apply();
+        ui.onModal("TEmployersList", [&](Window&) {
+            QCOMPARE(child<QWidget>(w, "ContGroup")->isVisible(), contacts);
+            QTableView* leading = grid(w, showing.results ? "JobGrid" : "ErGrid");
+            const QStringList expected =
+                showing.results ? addresses : QStringList{"2 High St", "7 Low Rd", "2 High St"};
+            const QList<int> moves = expected.size() == 1 ? QList<int>{0} : QList<int>{0, 1, 2, 1, 0};
+            for (const int r : moves) {
+                leading->selectRow(r);
+                const QString address = contacts ? expected[r] : QString();
+                QCOMPARE(text(w, "AddressBox"), address);
+                QCOMPARE(text(w, "PhoneNoBox"), address.isEmpty() ? QString() : "555-0202");
+            }
+            w.OKButtonClick();
+        });
+        w.showModal();
+    }
     QVERIFY(ui.problems.isEmpty());
 }
 

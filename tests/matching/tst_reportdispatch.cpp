@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -130,6 +131,8 @@ private slots:
     void acceptFailureChangesNothing();
     void rejectDropsOnlyTheRequest();
     void rejectFailureChangesNothing();
+    void failedReloadLeavesNothingToDecide_data();
+    void failedReloadLeavesNothingToDecide();
 };
 
 void TestReportDispatch::sendWritesARowForEachOtherParty_data()
@@ -333,6 +336,56 @@ void TestReportDispatch::rejectFailureChangesNothing()
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
         QCOMPARE(shownDate(reader), "d1");
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+}
+
+void TestReportDispatch::failedReloadLeavesNothingToDecide_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("Accept") << true;
+    QTest::newRow("Reject") << false;
+}
+
+void TestReportDispatch::failedReloadLeavesNothingToDecide()
+{
+    QFETCH(bool, accept);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 3);
+    // Once the decision is stored and confirmed, the list can no longer be read.
+    Dialogs::setMessageHook([&](Dialogs::MessageKind kind, const QString& text) {
+        ui.messages.append({kind, text});
+        if (text == kOperatorBox)
+            db.exec("ALTER TABLE Job RENAME TO Hidden");
+    });
+    ui.onModal("TReport", [&](Window& reader) {
+        TReport& report = forms.Report();
+        accept ? report.AcceptButtonClick() : report.RejectButtonClick();
+        QCOMPARE(ui.messages.size(), 2);
+        QCOMPARE(ui.messages[1].kind, Dialogs::MessageKind::Error);
+        QVERIFY2(ui.messages[1].text.contains("Job"), qPrintable(ui.messages[1].text));
+        db.exec("ALTER TABLE Hidden RENAME TO Job");
+
+        // The decided request is gone from the screen and cannot be decided again.
+        QVERIFY(!reader.isClosed());
+        for (const char* shown : {"FromLabel", "ToLabel", "DateLabel", "Memo"})
+            QCOMPARE(text(reader, shown), QString());
+        const QStringList decided = snapshot();
+        for (const char* decision : {"AcceptButton", "RejectButton"}) {
+            auto* button = TestSupport::child<QPushButton>(reader, decision);
+            QVERIFY(!button->isEnabled());
+            button->click();
+        }
+        report.AcceptButtonClick();
+        report.RejectButtonClick();
+        QCOMPARE(snapshot(), decided);
+        QCOMPARE(ui.messages.size(), 2);
         reader.close();
     });
 

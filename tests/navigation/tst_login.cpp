@@ -1,17 +1,22 @@
 #include "app/Forms.h"
+#include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "matching/UserHomeU.h"
 #include "navigation/LoginU.h"
 #include "navigation/Main.h"
+#include "navigation/logic/SignInThrottle.h"
 #include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
+using std::chrono::milliseconds;
 using TestSupport::child;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
@@ -61,6 +66,9 @@ private slots:
     void closesWithItsResults_data();
     void closesWithItsResults();
     void readsOnlyAccountTables();
+    void refusalsTakeAsLongWithOrWithoutAccount();
+    void repeatedFailuresWaitWithOkDisabled_data();
+    void repeatedFailuresWaitWithOkDisabled();
     void throughTheMainWindow();
     void screenshot();
 };
@@ -289,6 +297,90 @@ void TestLogin::readsOnlyAccountTables()
         QVERIFY2(ui.messages[0].text.contains(kind), qPrintable(ui.messages[0].text));
         QCOMPARE(Global().UserID, 0);
     }
+}
+
+void TestLogin::refusalsTakeAsLongWithOrWithoutAccount()
+{
+    TestDatabase db;
+    // The program's own cost, so that the password check outweighs reading the row.
+    PasswordHash::setCost(PasswordHash::Cost::Interactive);
+    const auto restored = qScopeGuard([] { PasswordHash::setCost(PasswordHash::Cost::Minimal); });
+    const qint64 live = db.addEmployee({}, "pa55word");
+    const qint64 expired = db.addEmployee({{"Password", "out"}});
+    enterAs(Role::Employee);
+    TLoginDlg dialog;
+    UiScript ui;
+    // The fastest of three refusals, so that a busy machine can only slow an answer down.
+    const auto fastestRefusal = [&](qint64 id) {
+        qint64 fastest = std::numeric_limits<qint64>::max();
+        ui.onModal("TLoginDlg", [&](Window& w) {
+            for (int i = 0; i < 3; ++i) {
+                type(w, QString::number(id), "guess1");
+                QElapsedTimer timer;
+                timer.start();
+                dialog.OKBtnClick();
+                fastest = std::min(fastest, timer.nsecsElapsed());
+            }
+            dialog.CancelBtnClick();
+        });
+        dialog.showModal();
+        return fastest;
+    };
+    const qint64 wrongPassword = fastestRefusal(live);
+    QVERIFY2(2 * fastestRefusal(99) > wrongPassword, "an unknown User ID is refused faster");
+    QVERIFY2(2 * fastestRefusal(expired) > wrongPassword, "an expired account is refused faster");
+    QCOMPARE(ui.texts(), QStringList(9, "Invalid User ID or Password"));
+}
+
+void TestLogin::repeatedFailuresWaitWithOkDisabled_data()
+{
+    QTest::addColumn<bool>("cancelWhileWaiting");
+    QTest::newRow("waits, then checks") << false;
+    QTest::newRow("cancelled while waiting") << true;
+}
+
+void TestLogin::repeatedFailuresWaitWithOkDisabled()
+{
+    QFETCH(bool, cancelWhileWaiting);
+    TestDatabase db;
+    const qint64 id = db.addEmployee({{"First Name", "Ann"}}, "pa55word");
+    enterAs(Role::Employee);
+    TLoginDlg dialog;
+    auto* ok = child<QPushButton>(dialog, "OKBtn");
+    UiScript ui;
+    milliseconds now{0};
+    QList<qint64> waits;
+    const auto recordWait = [&](milliseconds wait) {
+        waits << wait.count();
+        QVERIFY(!ok->isEnabled()); // one attempt at a time
+        if (cancelWhileWaiting)
+            dialog.CancelBtnClick();
+        now += wait;
+    };
+    signInThrottle() = SignInThrottle([&now] { return now; }, recordWait);
+    ui.onModal("TLoginDlg", [&](Window&) {
+        for (int i = 0; i < 4; ++i) {
+            type(dialog, QString::number(id), "wrong");
+            dialog.OKBtnClick();
+        }
+        QVERIFY(waits.isEmpty());
+        type(dialog, QString::number(id), "pa55word");
+        dialog.OKBtnClick();
+        QVERIFY(ok->isEnabled());
+    });
+
+    QCOMPARE(dialog.showModal(), cancelWhileWaiting ? -1 : 1);
+
+    QCOMPARE(waits, QList<qint64>{1000});
+    QCOMPARE(ui.texts(), QStringList(4, "Invalid User ID or Password"));
+    QCOMPARE(Global().UserID, cancelWhileWaiting ? 0 : int(id));
+    if (!cancelWhileWaiting) {
+        // The sign-in ended the run of failures: the next mistakes are free again.
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(login(dialog, ui, QString::number(id), "wrong"), -1);
+        QCOMPARE(waits.size(), 1);
+    }
+    QVERIFY(ui.problems.isEmpty());
 }
 
 void TestLogin::throughTheMainWindow()

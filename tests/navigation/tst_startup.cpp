@@ -9,6 +9,7 @@
 #include "navigation/Main.h"
 #include "navigation/Password.h"
 #include "navigation/SysOpHomeU.h"
+#include "navigation/logic/SignInThrottle.h"
 #include "session/Global.h"
 #include "session/Settings.h"
 #include "signup/NewEmployeeU.h"
@@ -51,6 +52,7 @@ private slots:
     void windowsAreCreatedInOrderWithCaptions();
     void mainWindowShowsWelcomeText();
     void operatorSignInRetriesUntilRight();
+    void operatorAttemptsWaitAfterRepeatedFailures();
     void operatorDialogCancelledEveryWay_data();
     void operatorDialogCancelledEveryWay();
     void noOperatorPasswordMatchesNothing();
@@ -197,6 +199,40 @@ void TestStartup::operatorSignInRetriesUntilRight()
     QVERIFY(mainHidden);
     QVERIFY(forms.MainForm().isVisible());
     QCOMPARE(Global().UserRole, "SysAdmin");
+}
+
+void TestStartup::operatorAttemptsWaitAfterRepeatedFailures()
+{
+    TestDatabase db;
+    Settings::setOperatorPassword("Op3rator!");
+    Forms forms;
+    forms.MainForm().show();
+    auto* ok = child<QPushButton>(forms.PasswordDlg(), "OKBtn");
+    std::chrono::milliseconds now{0};
+    QList<qint64> waits;
+    const auto recordWait = [&](std::chrono::milliseconds wait) {
+        waits << wait.count();
+        QVERIFY(!ok->isEnabled()); // one attempt at a time
+        now += wait;
+    };
+    signInThrottle() = SignInThrottle([&now] { return now; }, recordWait);
+    UiScript ui;
+    for (int i = 0; i < 6; ++i) {
+        ui.onModal("TPasswordDlg", [i](Window& w) {
+            typePassword(w, i < 5 ? "wrong" : "Op3rator!");
+            static_cast<TPasswordDlg&>(w).OKBtnClick();
+        });
+    }
+    ui.onModal("TSysOpHome", [](Window& w) { w.closeWith(2); });
+
+    forms.MainForm().Button3Click();
+
+    // The fifth attempt waits 1 s, the sixth 2 s; the answer is the same throughout.
+    QCOMPARE(waits, (QList<qint64>{1000, 2000}));
+    QCOMPARE(ui.texts(), QStringList(5, "Invalid Password"));
+    QVERIFY(ok->isEnabled());
+    QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(ui.shownWindows.last(), "TSysOpHome");
 }
 
 void TestStartup::operatorDialogCancelledEveryWay_data()

@@ -4,6 +4,7 @@
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "database/Schema.h"
+#include "navigation/logic/SignInThrottle.h"
 #include "session/Global.h"
 #include "ui/Window.h"
 
@@ -93,6 +94,9 @@ QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name
 TestDatabase::TestDatabase()
 {
     Global() = GlobalState{};
+    // No failures carried over from an earlier test; tests never wait for real,
+    // those about the waiting install their own waiter.
+    signInThrottle() = SignInThrottle(&SignInThrottle::steadyNow, [](std::chrono::milliseconds) {});
     if (onPostgres()) {
         static int made = 0;
         m_schema = QString("karvel_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);
