@@ -33,8 +33,11 @@ QStringList rows(const QString& statement)
     QStringList result;
     while (query.next()) {
         QStringList cells;
-        for (int i = 0; i < query.record().count(); ++i)
-            cells << query.value(i).toString();
+        for (int i = 0; i < query.record().count(); ++i) {
+            const QVariant cell = query.value(i);
+            // Flags as 0 and 1 on every engine.
+            cells << (cell.typeId() == QMetaType::Bool ? QString::number(int(cell.toBool())) : cell.toString());
+        }
         result << cells.join('|');
     }
     return result;

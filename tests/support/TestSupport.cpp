@@ -160,6 +160,12 @@ QSqlDatabase TestDatabase::otherDesk(const QString& name) const
 qint64 TestDatabase::exec(const QString& text, const QVariantList& values)
 {
     QSqlQuery query(Database::connection());
+    // PostgreSQL prepares only statements that read or change rows, not definitions.
+    if (values.isEmpty()) {
+        if (!query.exec(text))
+            qFatal("exec failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
+        return query.lastInsertId().toLongLong();
+    }
     if (!query.prepare(text))
         qFatal("prepare failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
     for (const QVariant& v : values)
