@@ -3,6 +3,7 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
+#include "database/Schema.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -148,11 +149,18 @@ class Insert
 public:
     Insert(const QString& table, const QStringList& columns) : m_query(Database::connection())
     {
-        QStringList quoted;
+        QStringList names;
         for (const QString& column : columns)
-            quoted << '"' + column + '"';
+            names << Schema::sqlName(column);
         const QString marks = QStringList(columns.size(), "?").join(", ");
-        if (!m_query.prepare("INSERT INTO " + table + " (" + quoted.join(", ") + ") VALUES (" + marks + ")"))
+        // Accounts are written with the keys their passwords are made from; other rows
+        // with a key read the one the database gave them.
+        const Schema::Column* key = Schema::generatedKey(table);
+        const bool keyGiven = key && columns.contains(key->name);
+        m_readsKey = key && !keyGiven;
+        const QString keys = keyGiven ? Schema::explicitKeys(Database::engine()) : QString();
+        if (!m_query.prepare("INSERT INTO " + table + " (" + names.join(", ") + ")" + keys + " VALUES (" + marks +
+                             ")"))
             throw DbError::fromSql(m_query.lastError());
     }
 
@@ -162,11 +170,12 @@ public:
             m_query.bindValue(i, values[i]);
         if (!m_query.exec())
             throw DbError::fromSql(m_query.lastError());
-        return m_query.lastInsertId().toLongLong();
+        return m_readsKey ? m_query.lastInsertId().toLongLong() : 0;
     }
 
 private:
     QSqlQuery m_query;
+    bool m_readsKey = false;
 };
 
 struct OpenJob {
@@ -425,6 +434,7 @@ Summary generate(const Options& options)
         filler.addEmployers(options.employers, summary);
         filler.addEmployees(options.employees, summary);
     }
+    Database::continueKeysAfterLargest();
     transaction.commit();
     return summary;
 }

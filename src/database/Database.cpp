@@ -265,6 +265,20 @@ Engine engine()
     return s_engine;
 }
 
+void continueKeysAfterLargest()
+{
+    if (s_engine != Engine::Postgres)
+        return;
+    QSqlQuery query(connection());
+    for (const Schema::Table& table : Schema::tables())
+        for (const Schema::Column& column : table.columns)
+            if (column.type == Schema::ColumnType::Key)
+                run(query, QString("SELECT setval(pg_get_serial_sequence('%1', '%2'), coalesce(max(%3), 0) + 1, "
+                                   "false) FROM %4")
+                               .arg(table.name.toLower(), column.name.toLower(), Schema::sqlName(column.name),
+                                    Schema::sqlName(table.name)));
+}
+
 void close()
 {
     if (!QSqlDatabase::contains(kConnection))

@@ -27,6 +27,10 @@ void open(const DatabaseLocation& location);
 void open(const QString& directory);
 // The engine of the open connection.
 Engine engine();
+
+// After rows were written with keys of their own, new rows get keys after the
+// largest (SQLite's AUTOINCREMENT does so by itself). Throws DbError.
+void continueKeysAfterLargest();
 void close();
 bool isOpen();
 

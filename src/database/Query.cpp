@@ -3,7 +3,9 @@
 #include "Database.h"
 #include "DbError.h"
 #include "RowRequest.h"
+#include "Schema.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -310,7 +312,15 @@ void Query::execute()
         throw DbError("The query has no statement.");
     close();
     QSqlQuery query = run(m_statement);
-    m_lastInsertId = query.lastInsertId().toLongLong();
+    // Only an insert that drew a key has one to tell: PostgreSQL's driver asks for the
+    // session's last generated value, which fails (and spoils an open transaction)
+    // when this statement generated none.
+    static const QRegularExpression insertInto(R"re(^\s*insert\s+into\s+"?([A-Za-z_][A-Za-z0-9_]*)"?)re",
+                                               QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch insert = insertInto.match(m_statement.text);
+    m_lastInsertId = insert.hasMatch() && Schema::generatedKey(insert.captured(1))
+                         ? query.lastInsertId().toLongLong()
+                         : 0;
 }
 
 void Query::first()

@@ -159,6 +159,15 @@ const Table* findTable(const QString& name)
     return nullptr;
 }
 
+const Column* generatedKey(const QString& tableName)
+{
+    if (const Table* table = findTable(tableName))
+        for (const Column& column : table->columns)
+            if (column.type == T::Key)
+                return &column;
+    return nullptr;
+}
+
 QString quoted(const QString& identifier)
 {
     QString escaped = identifier;
@@ -185,6 +194,12 @@ QStringList ddl(Engine engine)
         statements << (engine == Engine::Sqlite ? create + " STRICT" : create);
     }
     return statements + kIndexes;
+}
+
+QString explicitKeys(Engine engine)
+{
+    // PostgreSQL generates keys always unless told otherwise; SQLite takes a given key.
+    return engine == Engine::Postgres ? QStringLiteral(" OVERRIDING SYSTEM VALUE") : QString();
 }
 
 QString versionTable()

@@ -30,12 +30,17 @@ struct Table {
 
 const std::vector<Table>& tables();
 const Table* findTable(const QString& name);
+// The table's key that the database assigns, or nullptr.
+const Column* generatedKey(const QString& table);
 
 // Statements that create the tables and indexes of the first version; `upgrade`
 // brings them to the current one. The tables follow the same rules on every
 // engine: 32- and 16-bit integers, true/false flags, texts stored whole, keys the
 // database assigns and never reuses.
 QStringList ddl(Engine engine);
+
+// What an insert that writes its own keys adds after its column list.
+QString explicitKeys(Engine engine);
 
 // The schema's version: a database records the version it was brought to in the
 // table `SchemaVersion`; a database without it is of version 0.

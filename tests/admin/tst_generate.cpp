@@ -1,6 +1,7 @@
 #include "admin/AdminCommands.h"
 #include "admin/Generator.h"
 #include "database/Database.h"
+#include "database/Schema.h"
 #include "database/PasswordHash.h"
 #include "support/TestSupport.h"
 
@@ -102,7 +103,7 @@ void TestGenerate::rowsStayInTheirRanges()
     // Each requirement of a job is sometimes set and sometimes NULL; no major without a degree.
     for (const QString column : {"Location", "Salary", "Min. Age", "Max. Age", "Sex", "Min. Experience Years",
                                  "Degree", "Major", "Experties", "Shift1"}) {
-        const QString quoted = "\"" + column + "\"";
+        const QString quoted = Schema::sqlName(column);
         QVERIFY2(db.count("Job", quoted + " IS NULL") > 0, qPrintable(column));
         QVERIFY2(db.count("Job", quoted + " IS NOT NULL") > 0, qPrintable(column));
     }
