@@ -32,9 +32,15 @@ build() {
     cmake --build "$dir"
 }
 
-# The checked build that ./run and ./test share: warnings on, sanitizers on.
+# The checked build of ./test: Debug with the address, leak and undefined-behaviour
+# sanitizers. KARVEL_WERROR=ON (as .ci/run sets it) turns warnings into errors.
 build_checked() {
-    build build -DCMAKE_BUILD_TYPE=Debug -DKARVEL_SANITIZE=ON
+    build build -DCMAKE_BUILD_TYPE=Debug -DKARVEL_SANITIZE=ON -DKARVEL_BUILD_TESTS=ON -DKARVEL_BUILD_BENCH=ON \
+        -DKARVEL_WERROR="${KARVEL_WERROR:-OFF}"
 }
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+# The program that ./run starts: optimized, without sanitizers, tests or the benchmark.
+build_release() {
+    build build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVEL_SANITIZE=OFF -DKARVEL_BUILD_TESTS=OFF \
+        -DKARVEL_BUILD_BENCH=OFF
+}

@@ -3,18 +3,39 @@
 #include "Generator.h"
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/PasswordHash.h"
 #include "session/Settings.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <cstdio>
+#include <limits>
 #include <map>
+#include <optional>
 #include <termios.h>
 #include <unistd.h>
 
 namespace AdminCommands {
 namespace {
+
+const QString kTool = QStringLiteral("karvel-admin");
+// More rows than this would take days to generate: a larger number is a slip.
+constexpr qint64 kMaxGenerated = 100'000'000;
+
+struct Streams {
+    QTextStream& in;
+    QTextStream& out;
+    QTextStream& err;
+};
+
+// Says what was wrong with the command line and where its usage is; the status for misuse.
+int misuse(Streams& io, const QString& command, const QString& message)
+{
+    const QString who = command.isEmpty() ? kTool : kTool + ' ' + command;
+    io.err << who << ": " << message << "\nRun \"" << who << " --help\" for its usage.\n";
+    return 2;
+}
 
 // Reads one line from the terminal without echo, or from the stream when it is not a terminal.
 QString readSecret(QTextStream& in, QTextStream& out, const QString& prompt)
@@ -33,136 +54,234 @@ QString readSecret(QTextStream& in, QTextStream& out, const QString& prompt)
     return line;
 }
 
-int init(const QStringList& args, QTextStream& out, QTextStream& err)
+int init(const QCommandLineParser& parser, Streams& io)
 {
-    if (args.size() != 1) {
-        err << "init takes one argument, the database directory.\n" << usage();
-        return 2;
-    }
-    Database::create(args[0]);
-    out << "Created the database " << Database::filePath(args[0]) << Qt::endl;
+    const QString directory = parser.positionalArguments().first();
+    Database::create(directory);
+    io.out << "Created the database " << Database::filePath(directory) << Qt::endl;
     return 0;
 }
 
-int setOperatorPassword(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+int setOperatorPassword(const QCommandLineParser&, Streams& io)
 {
-    if (!args.isEmpty()) {
-        err << "set-operator-password reads the password from the terminal or standard input.\n";
-        return 2;
-    }
-    const QString password = readSecret(in, out, "Operator password: ");
-    if (password.isEmpty()) {
-        err << "The operator password must not be empty.\n";
+    const QString password = readSecret(io.in, io.out, "Operator password: ");
+    if (!PasswordHash::isLongEnough(password)) {
+        io.err << "The operator password needs at least " << PasswordHash::kMinimumLength
+               << " characters; nothing was changed.\n";
         return 1;
     }
-    if (isatty(STDIN_FILENO) && readSecret(in, out, "Retype it: ") != password) {
-        err << "The passwords do not match; nothing was changed.\n";
+    if (isatty(STDIN_FILENO) && readSecret(io.in, io.out, "Retype it: ") != password) {
+        io.err << "The passwords do not match; nothing was changed.\n";
         return 1;
     }
     Settings::setOperatorPassword(password);
-    out << "The operator password is set in " << Settings::filePath() << Qt::endl;
+    io.out << "The operator password is set in " << Settings::filePath() << Qt::endl;
     return 0;
 }
 
-int setDatabaseDir(const QStringList& args, QTextStream& out, QTextStream& err)
+int setDatabaseDir(const QCommandLineParser& parser, Streams& io)
 {
-    if (args.size() != 1) {
-        err << "set-database-dir takes one argument, the database directory.\n";
-        return 2;
-    }
-    Settings::setDatabaseDir(args[0]);
-    out << "The database directory is " << QDir(args[0]).absolutePath() << Qt::endl;
+    const QString directory = parser.positionalArguments().first();
+    Settings::setDatabaseDir(directory);
+    io.out << "The database directory is " << QDir(directory).absolutePath() << Qt::endl;
     return 0;
 }
 
-// Reads "--name N" options into `values`; false on anything else.
-bool readCounts(const QStringList& args, std::map<QString, qint64>& values)
+// The database open for one command, closed on every way out.
+class OpenDatabase
 {
-    for (int i = 0; i < args.size(); i += 2) {
-        auto it = values.find(args[i]);
-        bool ok = false;
-        const qint64 value = i + 1 < args.size() ? args[i + 1].toLongLong(&ok) : 0;
-        if (it == values.end() || !ok || value < 0)
-            return false;
-        it->second = value;
-    }
-    return true;
+public:
+    explicit OpenDatabase(const QString& directory) { Database::open(directory); }
+    ~OpenDatabase() { Database::close(); }
+    OpenDatabase(const OpenDatabase&) = delete;
+    OpenDatabase& operator=(const OpenDatabase&) = delete;
+};
+
+std::optional<qint64> wholeNumber(const QString& text, qint64 maximum)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok || value < 0 || value > maximum)
+        return std::nullopt;
+    return value;
 }
 
-int generate(const QStringList& args, QTextStream& out, QTextStream& err)
+int generate(const QCommandLineParser& parser, Streams& io)
 {
-    std::map<QString, qint64> values{{"--employees", 0}, {"--employers", 0}, {"--seed", 1}};
-    if (args.isEmpty() || !readCounts(args.mid(1), values) || values["--employees"] > 100'000'000 ||
-        values["--employers"] > 100'000'000) {
-        err << "generate takes the database directory and --employees N --employers M [--seed S].\n" << usage();
-        return 2;
+    const std::pair<QString, qint64> limits[] = {{"employees", kMaxGenerated},
+                                                 {"employers", kMaxGenerated},
+                                                 {"seed", std::numeric_limits<qint64>::max()}};
+    std::map<QString, qint64> numbers;
+    for (const auto& [name, maximum] : limits) {
+        const QString text = parser.value(name);
+        const std::optional<qint64> number = wholeNumber(text, maximum);
+        if (!number)
+            return misuse(io, "generate",
+                          QString("--%1 takes a whole number from 0 to %2, not \"%3\".")
+                              .arg(name)
+                              .arg(maximum)
+                              .arg(text));
+        numbers[name] = *number;
     }
-    const QString directory = args[0];
+    const QString directory = parser.positionalArguments().first();
     const bool fresh = !QFileInfo::exists(Database::filePath(directory));
     if (fresh)
         Database::create(directory);
-    Database::open(directory);
+    const OpenDatabase database(directory);
+    // The tool cannot tell its own accounts from real ones, so it adds to none unasked.
+    if (!parser.isSet("append") && Generator::accounts() > 0) {
+        io.err << "The database " << Database::filePath(directory)
+               << " already holds accounts; nothing was added. Generated accounts have passwords that anyone "
+                  "can work out; give --append to add them all the same.\n";
+        return 1;
+    }
     QElapsedTimer timer;
     timer.start();
-    Generator::Summary summary;
-    try {
-        summary = Generator::generate({int(values["--employees"]), int(values["--employers"]),
-                                       quint64(values["--seed"])});
-    } catch (...) {
-        Database::close();
-        throw;
-    }
-    Database::close();
-    out << (fresh ? "Created " : "Added to ") << Database::filePath(directory) << " in "
-        << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s:\n";
+    const Generator::Summary summary =
+        Generator::generate({int(numbers["employees"]), int(numbers["employers"]), quint64(numbers["seed"])});
+    io.out << (fresh ? "Created " : "Added to ") << Database::filePath(directory) << " in "
+           << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s:\n";
     const auto range = [](qint64 first, qint64 last) {
         return first == 0 ? QString("none") : QString("IDs %1 to %2").arg(first).arg(last);
     };
-    out << "  job seekers: " << range(summary.firstEmployee, summary.lastEmployee) << ", with "
-        << summary.cities << " cities and " << summary.certificates << " certificates\n";
-    out << "  employers: " << range(summary.firstEmployer, summary.lastEmployer) << ", with " << summary.jobs
-        << " jobs\n";
-    out << "  reports: " << summary.reports << "\n";
-    out << "Passwords: " << Generator::passwordRule() << Qt::endl;
+    io.out << "  job seekers: " << range(summary.firstEmployee, summary.lastEmployee) << ", with "
+           << summary.cities << " cities and " << summary.certificates << " certificates\n";
+    io.out << "  employers: " << range(summary.firstEmployer, summary.lastEmployer) << ", with "
+           << summary.jobs << " jobs\n";
+    io.out << "  reports: " << summary.reports << "\n";
+    io.out << "Passwords: " << Generator::passwordRule() << Qt::endl;
     return 0;
+}
+
+struct Command {
+    QString name;
+    bool takesDirectory; // its one argument, DIR
+    QString summary;     // its line in the tool's help
+    QString description; // its own help
+    QList<QCommandLineOption> options;
+    int (*run)(const QCommandLineParser&, Streams&);
+};
+
+const QList<Command>& commands()
+{
+    static const QList<Command> list = {
+        {"init",
+         true,
+         "create the database in DIR with its reference data",
+         "Creates the database in DIR: its tables, with the reference lists of cities and degrees.\n"
+         "A database that already exists there is left untouched.",
+         {},
+         init},
+        {"set-operator-password",
+         false,
+         "store the operator password (read without echo)",
+         QString("Stores the operator password in the settings file, only as its Argon2id hash.\n"
+                 "Reads it twice from the terminal without echo, or once as a line of standard input;\n"
+                 "never from the command line. It needs at least %1 characters.")
+             .arg(PasswordHash::kMinimumLength),
+         {},
+         setOperatorPassword},
+        {"set-database-dir",
+         true,
+         "make DIR the program's database directory",
+         "Makes DIR the database directory that Karvel opens.",
+         {},
+         setDatabaseDir},
+        {"generate",
+         true,
+         "add generated job seekers, employers, jobs and reports",
+         QString("Adds job seekers with their cities and certificates, employers with their jobs, and\n"
+                 "reports of requests to the database in DIR; creates the database when DIR has none.\n"
+                 "The same numbers and seed give the same rows.\n"
+                 "Passwords: %1.\n"
+                 "Anyone who reads this can sign in as a generated account, so a database that already\n"
+                 "holds accounts is refused unless --append is given.")
+             .arg(Generator::passwordRule()),
+         {QCommandLineOption("employees", "Job seekers to add (0 when not given).", "N", "0"),
+          QCommandLineOption("employers", "Employers to add, each with 1 to 5 jobs (0 when not given).", "N",
+                             "0"),
+          QCommandLineOption("seed", "Seed of the random choices (1 when not given).", "S", "1"),
+          QCommandLineOption("append", "Add to a database that already holds accounts.")},
+         generate},
+    };
+    return list;
+}
+
+QCommandLineOption helpOption()
+{
+    return QCommandLineOption({"h", "help"}, "Show this help.");
+}
+
+// The parser's help under a usage line of our own: its own names the running file
+// and puts [options] before the command.
+QString help(const QCommandLineParser& parser, const QString& synopsis)
+{
+    return "Usage: " + kTool + ' ' + synopsis + '\n' + parser.helpText().section('\n', 1);
+}
+
+QString toolDescription()
+{
+    QString text = "Prepares an installation of Karvel: its database and its settings.\n\nCommands:\n";
+    for (const Command& command : commands())
+        text += QString("  %1 %2\n")
+                    .arg(command.name + (command.takesDirectory ? " DIR" : ""), -24)
+                    .arg(command.summary);
+    return text + "\n\"" + kTool + " COMMAND --help\" describes a command and its options.";
+}
+
+int runCommand(const Command& command, const QStringList& arguments, Streams& io)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(command.description);
+    parser.addOption(helpOption());
+    parser.addOptions(command.options);
+    if (command.takesDirectory)
+        parser.addPositionalArgument("DIR", "The database directory.");
+    if (!parser.parse(QStringList{kTool} + arguments))
+        return misuse(io, command.name, parser.errorText());
+    if (parser.isSet("help")) {
+        io.out << help(parser, command.name + " [options]" + (command.takesDirectory ? " DIR" : ""));
+        return 0;
+    }
+    if (parser.positionalArguments().size() != (command.takesDirectory ? 1 : 0))
+        return misuse(io, command.name,
+                      command.takesDirectory ? "one argument expected, the database directory."
+                                             : "no arguments expected.");
+    try {
+        return command.run(parser, io);
+    } catch (const DbError& error) {
+        io.err << kTool << ": " << error.message() << Qt::endl;
+        return 1;
+    }
 }
 
 } // namespace
 
-QString usage()
-{
-    return QStringLiteral("Usage: karvel-admin COMMAND\n"
-                          "  init DIR                 create the database in DIR with its reference data\n"
-                          "  set-operator-password    store the operator password (read without echo)\n"
-                          "  set-database-dir DIR     make DIR the program's database directory\n"
-                          "  generate DIR --employees N --employers M [--seed S]\n"
-                          "                           add realistic job seekers, employers, jobs and reports\n"
-                          "                           (creates the database when DIR has none)\n");
-}
-
 int run(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextStream& err)
 {
-    if (arguments.isEmpty()) {
-        err << usage();
+    Streams io{in, out, err};
+    QCommandLineParser parser;
+    // Everything after the command is the command's own.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    parser.setApplicationDescription(toolDescription());
+    parser.addOption(helpOption());
+    parser.addPositionalArgument("COMMAND", "The command to run, followed by its arguments and options.");
+    if (!parser.parse(QStringList{kTool} + arguments))
+        return misuse(io, {}, parser.errorText());
+    const QString synopsis = "[options] COMMAND [command arguments and options]";
+    if (parser.isSet("help")) {
+        out << help(parser, synopsis);
+        return 0;
+    }
+    const QStringList words = parser.positionalArguments();
+    if (words.isEmpty()) {
+        err << help(parser, synopsis);
         return 2;
     }
-    const QString command = arguments.first();
-    const QStringList args = arguments.mid(1);
-    try {
-        if (command == "init")
-            return init(args, out, err);
-        if (command == "set-operator-password")
-            return setOperatorPassword(args, in, out, err);
-        if (command == "set-database-dir")
-            return setDatabaseDir(args, out, err);
-        if (command == "generate")
-            return generate(args, out, err);
-    } catch (const DbError& error) {
-        err << "karvel-admin: " << error.message() << Qt::endl;
-        return 1;
-    }
-    err << "Unknown command " << command << ".\n" << usage();
-    return 2;
+    for (const Command& command : commands())
+        if (command.name == words.first())
+            return runCommand(command, words.mid(1), io);
+    return misuse(io, {}, QString("unknown command \"%1\".").arg(words.first()));
 }
 
 } // namespace AdminCommands

@@ -4,11 +4,10 @@
 #include <QTextStream>
 
 // The administration tool's commands, separate from its console so tests can run them.
-// Each returns the process exit status and writes its messages to `out` and `err`.
 namespace AdminCommands {
 
+// Runs the command that `arguments` (without the program's name) give. Writes its
+// messages to `out` and `err` and returns the exit status: 0 done, 1 failed, 2 misused.
 int run(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextStream& err);
-
-QString usage();
 
 } // namespace AdminCommands

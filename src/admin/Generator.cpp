@@ -423,6 +423,14 @@ QString passwordRule()
                           "(ID 1207: karvel7)");
 }
 
+qint64 accounts()
+{
+    QSqlQuery query(Database::connection());
+    if (!query.exec("SELECT (SELECT count(*) FROM Employee) + (SELECT count(*) FROM Employer)") || !query.next())
+        throw DbError::fromSql(query.lastError());
+    return query.value(0).toLongLong();
+}
+
 Summary generate(const Options& options)
 {
     if (options.employees < 0 || options.employers < 0)

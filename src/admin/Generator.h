@@ -31,6 +31,9 @@ struct Summary {
 QString passwordFor(qint64 id);
 QString passwordRule();
 
+// The accounts, job seekers and employers, that the open database holds, whoever made them.
+qint64 accounts();
+
 // Appends the rows to the database open as the program's connection, all in one
 // transaction. Throws DbError; on error nothing is added.
 Summary generate(const Options& options);

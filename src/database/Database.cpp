@@ -307,23 +307,24 @@ QString DatabaseLocation::describe() const
 }
 
 Transaction::Transaction()
+    : m_db(Database::connection())
 {
-    QSqlDatabase db = Database::connection();
-    if (!db.transaction())
-        throw DbError::fromSql(db.lastError());
+    if (!m_db.transaction())
+        throw DbError::fromSql(m_db.lastError());
     m_open = true;
 }
 
 Transaction::~Transaction()
 {
+    // A failed rollback has nothing left to undo: a closed connection has dropped
+    // the transaction with it.
     if (m_open)
-        Database::connection().rollback();
+        m_db.rollback();
 }
 
 void Transaction::commit()
 {
-    QSqlDatabase db = Database::connection();
-    if (!db.commit())
-        throw DbError::fromSql(db.lastError());
+    if (!m_db.commit())
+        throw DbError::fromSql(m_db.lastError());
     m_open = false;
 }

@@ -43,7 +43,9 @@ QStringList referenceDegrees();
 } // namespace Database
 
 // Groups statements so that they all take effect or none does. Rolls back unless
-// committed, so an exception part-way leaves the database as it was.
+// committed, so an exception part-way leaves the database as it was. It keeps the
+// connection it began on: the rollback never reaches a connection opened later, and
+// never throws, even when the database was closed in the meantime.
 class Transaction
 {
 public:
@@ -55,5 +57,6 @@ public:
     void commit();
 
 private:
+    QSqlDatabase m_db;
     bool m_open = false;
 };

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 
+#include <QList>
 #include <sodium.h>
 
 namespace PasswordHash {
@@ -31,6 +32,11 @@ const QString& dummyHash()
 void setCost(Cost cost)
 {
     g_cost = cost;
+}
+
+bool isLongEnough(const QString& password)
+{
+    return password.toUcs4().size() >= kMinimumLength;
 }
 
 QString hash(const QString& password)

@@ -12,6 +12,11 @@ enum class Cost { Interactive, Minimal };
 // Minimal is for tests and generated data only.
 void setCost(Cost cost);
 
+// The fewest characters a password may have, the operator's included. Counted as
+// the user sees them, not in UTF-16 units.
+constexpr int kMinimumLength = 5;
+bool isLongEnough(const QString& password);
+
 QString hash(const QString& password);
 
 // False for anything that is not a hash of `password`, the marker "out" and the

@@ -59,6 +59,10 @@ private slots:
     void operatorPasswordIsStoredAsHash();
     void settingsAreReadableByTheOwnerOnly_data();
     void settingsAreReadableByTheOwnerOnly();
+    void operatorPasswordNeedsFiveCharacters_data();
+    void operatorPasswordNeedsFiveCharacters();
+    void helpForToolAndCommands_data();
+    void helpForToolAndCommands();
     void badUsage_data();
     void badUsage();
 };
@@ -160,22 +164,95 @@ void TestAdmin::settingsAreReadableByTheOwnerOnly()
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("Other").toString(), existedWider ? "kept" : "");
 }
 
+void TestAdmin::operatorPasswordNeedsFiveCharacters_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("one letter") << "x" << false;
+    QTest::newRow("four letters") << "abcd" << false;
+    QTest::newRow("four signs of two UTF-16 units") << QString::fromUtf8("\U0001F511\U0001F511\U0001F511\U0001F511")
+                                                    << false;
+    QTest::newRow("five letters") << "abcde" << true;
+    QTest::newRow("five accented letters") << QString::fromUtf8("\u00e9\u00e8\u00ea\u00eb\u00e0") << true;
+}
+
+void TestAdmin::operatorPasswordNeedsFiveCharacters()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, accepted);
+    QCOMPARE(admin({"set-operator-password"}, "Sesame 42\n").status, 0);
+
+    const Outcome outcome = admin({"set-operator-password"}, password + "\n");
+    QCOMPARE(outcome.status, accepted ? 0 : 1);
+    QCOMPARE(Settings::isOperatorPassword(password), accepted);
+    QCOMPARE(Settings::isOperatorPassword("Sesame 42"), !accepted);
+    if (!accepted)
+        QVERIFY2(outcome.err.contains("at least 5 characters"), qPrintable(outcome.err));
+}
+
+void TestAdmin::helpForToolAndCommands_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("says");
+    const QStringList commands{"init", "set-operator-password", "set-database-dir", "generate"};
+    QTest::newRow("tool") << QStringList{"--help"} << commands;
+    QTest::newRow("tool, short") << QStringList{"-h"} << commands;
+    QTest::newRow("init") << QStringList{"init", "--help"} << QStringList{"init [options] DIR"};
+    QTest::newRow("set-operator-password")
+        << QStringList{"set-operator-password", "-h"} << QStringList{"without echo", "at least 5 characters"};
+    QTest::newRow("set-database-dir") << QStringList{"set-database-dir", "--help", "DIR"}
+                                      << QStringList{"set-database-dir [options] DIR"};
+    QTest::newRow("generate") << QStringList{"generate", "DIR", "--employees", "5", "--help"}
+                              << QStringList{"--employees <N>", "--employers <N>", "--seed <S>", "--append",
+                                             "\"karvel\" followed by the last digit of its ID"};
+}
+
+void TestAdmin::helpForToolAndCommands()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, says);
+    QTemporaryDir dir;
+    arguments.replaceInStrings("DIR", dir.filePath("agency"));
+    const Outcome outcome = admin(arguments);
+    QCOMPARE(outcome.status, 0);
+    QVERIFY(outcome.err.isEmpty());
+    QVERIFY(outcome.out.startsWith("Usage: karvel-admin "));
+    for (const QString& text : says)
+        QVERIFY2(outcome.out.contains(text), qPrintable(text + " in:\n" + outcome.out));
+    // Help does nothing else.
+    QVERIFY(!QFileInfo::exists(dir.filePath("agency")));
+    QVERIFY(!QFileInfo::exists(Settings::filePath()));
+}
+
 void TestAdmin::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList{};
-    QTest::newRow("unknown command") << QStringList{"frobnicate"};
-    QTest::newRow("init without directory") << QStringList{"init"};
-    QTest::newRow("password as argument") << QStringList{"set-operator-password", "secret"};
+    QTest::addColumn<QString>("says");
+    QTest::newRow("nothing") << QStringList{} << "Usage: karvel-admin";
+    QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command \"frobnicate\"";
+    QTest::newRow("unknown option") << QStringList{"--force", "init", "DIR"} << "Unknown option 'force'";
+    QTest::newRow("init without directory") << QStringList{"init"} << "the database directory";
+    QTest::newRow("init with two directories") << QStringList{"init", "DIR", "DIR"} << "the database directory";
+    QTest::newRow("option init lacks") << QStringList{"init", "DIR", "--append"} << "Unknown option 'append'";
+    QTest::newRow("set-database-dir without directory") << QStringList{"set-database-dir"}
+                                                        << "the database directory";
+    QTest::newRow("password as argument") << QStringList{"set-operator-password", "secret"}
+                                          << "no arguments expected";
 }
 
 void TestAdmin::badUsage()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    arguments.replaceInStrings("DIR", dir.filePath("agency"));
     const Outcome outcome = admin(arguments);
     QCOMPARE(outcome.status, 2);
-    QVERIFY(!outcome.err.isEmpty());
+    QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
+    QVERIFY(!outcome.err.contains("secret")); // a password typed as an argument is not shown again
+    QVERIFY(outcome.out.isEmpty());
     QVERIFY(!Settings::hasOperatorPassword());
+    QVERIFY(!QFileInfo::exists(dir.filePath("agency")));
 }
 
 KARVEL_TEST_MAIN(TestAdmin)

@@ -60,6 +60,8 @@ private slots:
     void passwordsFollowTheRule();
     void sameSeedSameRows();
     void commandCreatesThenAppends();
+    void commandRefusesAccountsItDidNotMake_data();
+    void commandRefusesAccountsItDidNotMake();
     void badUsage_data();
     void badUsage();
 };
@@ -160,9 +162,12 @@ void TestGenerate::commandCreatesThenAppends()
     QVERIFY(QFileInfo::exists(Database::filePath(target)));
     QVERIFY(output.contains("IDs 1 to 50"));
     QVERIFY(output.contains("karvel"));
-    QCOMPARE(AdminCommands::run(arguments, in, out, err), 0);
-    QVERIFY2(output.contains("IDs 51 to 100"), qPrintable(output));
     QVERIFY(errors.isEmpty());
+    // Its own accounts are accounts too: adding more takes --append.
+    QCOMPARE(AdminCommands::run(arguments, in, out, err), 1);
+    QVERIFY2(errors.contains("--append"), qPrintable(errors));
+    QCOMPARE(AdminCommands::run(arguments + QStringList{"--append"}, in, out, err), 0);
+    QVERIFY2(output.contains("IDs 51 to 100"), qPrintable(output));
 
     Database::open(target);
     QSqlQuery query(Database::connection());
@@ -176,6 +181,42 @@ void TestGenerate::commandCreatesThenAppends()
     Database::close();
 }
 
+void TestGenerate::commandRefusesAccountsItDidNotMake_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::newRow("a job seeker") << "Employee";
+    QTest::newRow("an employer") << "Employer";
+}
+
+void TestGenerate::commandRefusesAccountsItDidNotMake()
+{
+    QFETCH(QString, table);
+    TestDatabase db;
+    if (table == "Employee")
+        db.addEmployee();
+    else
+        db.addEmployer();
+    const QString directory = db.directory();
+    QString input;
+    QString output;
+    QString errors;
+    QTextStream in(&input);
+    QTextStream out(&output);
+    QTextStream err(&errors);
+    const QStringList arguments{"generate", directory, "--employees", "20", "--employers", "5"};
+
+    QCOMPARE(AdminCommands::run(arguments, in, out, err), 1);
+    QVERIFY2(errors.contains("already holds accounts") && errors.contains("--append"), qPrintable(errors));
+    QVERIFY(output.isEmpty());
+    Database::open(directory);
+    QCOMPARE(db.count("Employee") + db.count("Employer"), 1);
+    QCOMPARE(db.count("Job") + db.count("Report"), 0);
+
+    QCOMPARE(AdminCommands::run(arguments + QStringList{"--append"}, in, out, err), 0);
+    Database::open(directory);
+    QCOMPARE(db.count("Employee") + db.count("Employer"), 26);
+}
+
 void TestGenerate::badUsage_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -184,6 +225,9 @@ void TestGenerate::badUsage_data()
     QTest::newRow("negative count") << QStringList{"generate", "DIR", "--employees", "-5"};
     QTest::newRow("not a number") << QStringList{"generate", "DIR", "--employers", "ten"};
     QTest::newRow("unknown option") << QStringList{"generate", "DIR", "--jobs", "3"};
+    QTest::newRow("too many") << QStringList{"generate", "DIR", "--employers", "100000001"};
+    QTest::newRow("append with a value") << QStringList{"generate", "DIR", "--append=yes"};
+    QTest::newRow("two directories") << QStringList{"generate", "DIR", "DIR"};
 }
 
 void TestGenerate::badUsage()

@@ -500,14 +500,14 @@ void TestEmployeesBrowser::screenshots()
     TEmployeesList w;
     setBrowseContext("SysAdmin", "", {}, "", false, false, false);
     ui.onModal("TEmployeesList", [&](Window&) {
-        TestSupport::saveScreenshot(w, "TEmployeesList");
+        TestSupport::checkScreenshot(w, "TEmployeesList");
         w.BitBtn1Click();
     });
     w.showModal();
     setBrowseContext("Employer", "Search results", Statement("select * from Employee where Found = FALSE;"),
                      "", true, false, false);
     ui.onModal("TEmployeesList", [&](Window&) {
-        TestSupport::saveScreenshot(w, "TEmployeesList-SearchResults");
+        TestSupport::checkScreenshot(w, "TEmployeesList-SearchResults");
         w.BitBtn1Click();
     });
     w.showModal();

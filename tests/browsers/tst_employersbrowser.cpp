@@ -464,7 +464,7 @@ void TestEmployersBrowser::screenshots()
     for (const auto& [context, name] : shots) {
         context.apply();
         ui.onModal("TEmployersList", [&](Window&) {
-            TestSupport::saveScreenshot(w, name);
+            TestSupport::checkScreenshot(w, name);
             w.OKButtonClick();
         });
         w.showModal();

@@ -29,6 +29,8 @@ private slots:
     void olderDatabaseIsUpgradedOnOpen();
     void newerDatabaseIsRefused();
     void transactionRollsBackOnError();
+    void transactionEndsQuietlyOnAClosedDatabase();
+    void transactionRollsBackOnlyItsOwnConnection();
     void sqlValue_data();
     void sqlValue();
     void sqlBool();
@@ -229,6 +231,34 @@ void TestSchema::transactionRollsBackOnError()
         transaction.commit();
     }
     QCOMPARE(db.count("Employee"), 1);
+}
+
+void TestSchema::transactionEndsQuietlyOnAClosedDatabase()
+{
+    TestDatabase db;
+    {
+        Transaction transaction;
+        db.addEmployee();
+        Database::close();
+    } // the rollback finds no database and must not throw
+    Database::open(db.directory());
+    QCOMPARE(db.count("Employee"), 0);
+}
+
+void TestSchema::transactionRollsBackOnlyItsOwnConnection()
+{
+    TestDatabase db;
+    {
+        Transaction transaction;
+        db.addEmployee();
+        Database::close();
+        Database::open(db.directory());
+        QVERIFY(Database::connection().transaction());
+        db.addEmployer();
+    } // the closed connection's transaction ends; the new one stays open
+    QVERIFY(Database::connection().commit());
+    QCOMPARE(db.count("Employee"), 0);
+    QCOMPARE(db.count("Employer"), 1);
 }
 
 void TestSchema::sqlValue_data()

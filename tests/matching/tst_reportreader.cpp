@@ -367,7 +367,7 @@ void TestReportReader::screenshots()
     db.addReport(p.ann, p.acme, p.job, from, reader, !accept, "16-12-26");
     p.signIn(reader);
     ui.onModal("TReport", [](Window& w) {
-        TestSupport::saveScreenshot(w, QTest::currentDataTag());
+        TestSupport::checkScreenshot(w, QTest::currentDataTag());
         w.close();
     });
 

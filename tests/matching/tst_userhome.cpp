@@ -148,7 +148,7 @@ void TestUserHome::layoutAndCaption()
     ui.onModal("TUserHome", [&](Window& w) {
         QCOMPARE(w.windowTitle(), "Acme Ltd - Home");
         QCOMPARE(w.focusWidget(), child<QPushButton>(w, "Button1"));
-        TestSupport::saveScreenshot(w, "UserHome");
+        TestSupport::checkScreenshot(w, "UserHome");
         w.closeWith(2);
     });
     home.showModal();

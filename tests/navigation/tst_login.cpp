@@ -430,7 +430,7 @@ void TestLogin::screenshot()
     UiScript ui;
     ui.onModal("TLoginDlg", [&](Window& w) {
         type(w, "1024", "secret");
-        TestSupport::saveScreenshot(w, "TLoginDlg");
+        TestSupport::checkScreenshot(w, "TLoginDlg");
         dialog.CancelBtnClick();
     });
     dialog.showModal();

@@ -337,7 +337,7 @@ void TestStartup::screenshots()
     TestDatabase db;
     Forms forms;
     for (Window* w : std::initializer_list<Window*>{&forms.MainForm(), &forms.PasswordDlg()})
-        TestSupport::saveScreenshot(*w, w->objectName());
+        TestSupport::checkScreenshot(*w, w->objectName());
 }
 
 KARVEL_TEST_MAIN(TestStartup)

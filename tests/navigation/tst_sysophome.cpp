@@ -62,7 +62,7 @@ void TestSysOpHome::layoutAndTexts()
         QCOMPARE(button->isDefault(), text == "Reports");
     }
     QVERIFY(home.findChild<Query*>("Query"));
-    TestSupport::saveScreenshot(home, "SysOpHome");
+    TestSupport::checkScreenshot(home, "SysOpHome");
 }
 
 void TestSysOpHome::returnEscAndCloseBox_data()

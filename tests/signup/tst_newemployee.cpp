@@ -650,7 +650,7 @@ void TestNewEmployee::screenshot()
         include(w, {"Paris", "Rome"});
         addCertificate(w, "Bachelor", "Logistics");
         addCertificate(w, "Diploma", "Mechanics");
-        TestSupport::saveScreenshot(w, "TNewEmployee");
+        TestSupport::checkScreenshot(w, "TNewEmployee");
         w.closeWith(2);
     });
     w.showModal();

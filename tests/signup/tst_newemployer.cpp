@@ -554,7 +554,7 @@ void TestNewEmployer::screenshot()
                     {"NotesBox", "Own car an advantage."},
                     {"ExpertiesBox", "Route planning"},
                     {"PrioritiesBox", "Clean licence"}});
-        TestSupport::saveScreenshot(w, "TNewEmployer");
+        TestSupport::checkScreenshot(w, "TNewEmployer");
         w.closeWith(2);
     });
     w.showModal();

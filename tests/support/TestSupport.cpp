@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,6 +23,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
+#include <stdexcept>
 
 namespace TestSupport {
 
@@ -53,6 +55,24 @@ QString arrivalOrder()
 }
 
 namespace {
+
+// Every statement of the helpers runs here. An error throws, and the test reports it
+// as its failure: an empty result instead would let `count(...) == 0` pass unseen.
+QSqlQuery run(const QString& statement, const QVariantList& values)
+{
+    QSqlQuery query(Database::connection());
+    // PostgreSQL prepares only statements that read or change rows, not definitions.
+    if (values.isEmpty()) {
+        if (query.exec(statement))
+            return query;
+    } else if (query.prepare(statement)) {
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (query.exec())
+            return query;
+    }
+    throw std::runtime_error(qPrintable(statement + ": " + query.lastError().text()));
+}
 
 // The test process's own connection to the PostgreSQL server, for making and
 // dropping the schemas of its tests.
@@ -159,31 +179,13 @@ QSqlDatabase TestDatabase::otherDesk(const QString& name) const
 
 qint64 TestDatabase::exec(const QString& text, const QVariantList& values)
 {
-    QSqlQuery query(Database::connection());
-    // PostgreSQL prepares only statements that read or change rows, not definitions.
-    if (values.isEmpty()) {
-        if (!query.exec(text))
-            qFatal("exec failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
-        return query.lastInsertId().toLongLong();
-    }
-    if (!query.prepare(text))
-        qFatal("prepare failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec())
-        qFatal("exec failed: %s: %s", qPrintable(text), qPrintable(query.lastError().text()));
-    return query.lastInsertId().toLongLong();
+    return run(text, values).lastInsertId().toLongLong();
 }
 
 QVariant TestDatabase::scalar(const QString& text, const QVariantList& values)
 {
-    QSqlQuery query(Database::connection());
-    query.prepare(text);
-    for (const QVariant& v : values)
-        query.addBindValue(v);
-    if (!query.exec() || !query.next())
-        return {};
-    return query.value(0);
+    QSqlQuery query = run(text, values);
+    return query.next() ? query.value(0) : QVariant();
 }
 
 int TestDatabase::count(const QString& table, const QString& where)
@@ -416,12 +418,7 @@ QString canonicalName(const QString& name)
 
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values)
 {
-    QSqlQuery query(Database::connection());
-    query.prepare(statement);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        qFatal("%s failed", qPrintable(statement));
+    QSqlQuery query = run(statement, values);
     QList<QVariantMap> result;
     while (query.next()) {
         QVariantMap row;
@@ -436,20 +433,43 @@ QList<QVariantMap> rows(const QString& statement, const QVariantList& values)
     return result;
 }
 
-void saveScreenshot(QWidget& widget, const QString& name)
+QString renderingFault(const QImage& picture, const QWidget& widget)
 {
-    const QString dir = qEnvironmentVariable("KARVEL_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
+    if (picture.isNull())
+        return "no picture";
+    if (picture.deviceIndependentSize().toSize() != widget.size())
+        return QString("a picture of %1x%2 for a window of %3x%4")
+            .arg(picture.width())
+            .arg(picture.height())
+            .arg(widget.width())
+            .arg(widget.height());
+    const QRgb first = picture.pixel(0, 0);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != first)
+                return {};
+    return "a picture of one colour";
+}
+
+void checkScreenshot(QWidget& widget, const QString& name)
+{
     const bool wasVisible = widget.isVisible();
     if (!wasVisible)
         widget.show();
     QCoreApplication::processEvents();
-    widget.grab().save(QDir(dir).filePath(name + ".png"));
+    const QImage picture = widget.grab().toImage();
     if (!wasVisible)
         widget.hide();
+    const QString fault = renderingFault(picture, widget);
+    QVERIFY2(fault.isEmpty(), qPrintable(name + " rendered " + fault));
+
+    const QString dir = qEnvironmentVariable("KARVEL_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    QVERIFY2(picture.save(QDir(dir).filePath(name + ".png")), qPrintable(name));
 }
+
 
 } // namespace TestSupport
 

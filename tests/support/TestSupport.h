@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 
+class QImage;
 class QTableView;
 class Window;
 
@@ -31,7 +32,9 @@ bool onPostgres();
 QString arrivalOrder();
 
 // A fresh database, opened as the program's connection: a file in a temporary
-// directory on SQLite, a schema of its own on the PostgreSQL server.
+// directory on SQLite, a schema of its own on the PostgreSQL server. Its statements,
+// and those of `rows`, throw std::runtime_error on any error; the test reports
+// that as its failure.
 class TestDatabase
 {
 public:
@@ -45,8 +48,9 @@ public:
     // Remove it with QSqlDatabase::removeDatabase when done.
     QSqlDatabase otherDesk(const QString& name) const;
 
-    // Runs a statement with bound values; fails the test on error. Returns the new key.
+    // Runs a statement with bound values. Returns the new key.
     qint64 exec(const QString& text, const QVariantList& values = {});
+    // The first column of the first row; null when there is no row.
     QVariant scalar(const QString& text, const QVariantList& values = {});
     int count(const QString& table, const QString& where = {});
 
@@ -135,8 +139,12 @@ int announcedUserId(const UiScript& ui);
 // The rows of a statement, each as column name -> value (NULL stays a null QVariant).
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values = {});
 
-// Saves a PNG of the widget to the screenshot directory of the build.
-void saveScreenshot(QWidget& widget, const QString& name);
+// Why `picture` does not show `widget`: empty when it has the widget's size and more
+// than one colour.
+QString renderingFault(const QImage& picture, const QWidget& widget);
+// Renders the widget (showing it for the moment when hidden) and fails the test on a
+// rendering fault. Saves the picture as NAME.png when KARVEL_SCREENSHOT_DIR names a folder.
+void checkScreenshot(QWidget& widget, const QString& name);
 
 } // namespace TestSupport
 

@@ -1,5 +1,7 @@
 #include "EntryChecks.h"
 
+#include "database/PasswordHash.h"
+
 #include <QList>
 
 namespace EntryChecks {
@@ -20,8 +22,7 @@ int integer(const QString& text)
 
 void requirePassword(const QString& password, const QString& retyped)
 {
-    // Counted in characters as the user sees them, not in UTF-16 units.
-    require(password.toUcs4().size() >= 5, QStringLiteral("Passwords should be at least 5 characters"));
+    require(PasswordHash::isLongEnough(password), QStringLiteral("Passwords should be at least 5 characters"));
     require(password == retyped, QStringLiteral("Passwords mismatch"));
 }
 
