@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kRepeats = 5;
 constexpr int kMoves = 200;
 constexpr int kLastRowRepeats = 3;
 constexpr int kDecisions = 3;
@@ -150,11 +149,16 @@ void Session::chooseUsers()
     m_users.employee = scalar("SELECT min(ID) FROM Employee WHERE ID >= ? AND Found = FALSE AND EXISTS "
                               "(SELECT 1 FROM Employee_Degree WHERE EmployeeID = Employee.ID)",
                               {middleEmployee});
-    // An employer whose first open job needs a degree: its search joins the certificates.
-    m_users.employer = scalar("SELECT min(ID) FROM Employer WHERE ID >= ? AND (SELECT Degree FROM Job WHERE "
-                              "EmployerID = Employer.ID AND Requests > 0 ORDER BY ID LIMIT 1) IS NOT NULL",
+    // Job seekers name their trade without a rank ("Driver"), so a job titled with one
+    // ("Senior Driver") finds only those who name no trade at all.
+    const QString firstOpenJob = "Job.ID = (SELECT min(ID) FROM Job WHERE EmployerID = Employer.ID AND Requests > 0)";
+    const QString ranked = "(Job.Job LIKE 'Senior %' OR Job.Job LIKE 'Junior %' OR Job.Job LIKE 'Assistant %')";
+    // An employer whose first open job needs a degree (its search joins the
+    // certificates) and names a trade without a rank.
+    m_users.employer = scalar("SELECT min(Employer.ID) FROM Employer, Job WHERE Employer.ID >= ? AND " +
+                                  firstOpenJob + " AND Job.Degree IS NOT NULL AND NOT " + ranked,
                               {middleEmployer});
-    // A job seeker who names his trade, lives for one city, holds no certificate and
+    // A job seeker who names his trade, wants one city, holds no certificate and
     // works only the night shift: few open jobs admit him, so the search scans far
     // to fill its first page.
     m_users.rareEmployee = scalar(
@@ -163,15 +167,14 @@ void Session::chooseUsers()
         "(SELECT 1 FROM Employee_Degree WHERE EmployeeID = Employee.ID) AND "
         "(SELECT count(*) FROM Employee_City WHERE EmployeeID = Employee.ID) = 1",
         {middleEmployee});
-    // An employer whose first open job has a title with a rank ("Senior Driver"): job
-    // seekers name their trade without one, so only those who name none can match,
-    // and the job asks for a sex, an age range, experience and skills.
-    m_users.rareEmployer = scalar(
-        "SELECT min(Employer.ID) FROM Employer, Job WHERE Employer.ID >= ? AND Job.ID = (SELECT min(ID) FROM Job "
-        "WHERE EmployerID = Employer.ID AND Requests > 0) AND Job.Job LIKE '% %' AND Job.Location IS NOT NULL "
-        "AND Job.Sex IS NOT NULL AND Job.\"Min. Age\" IS NOT NULL AND Job.\"Max. Age\" IS NOT NULL AND "
-        "Job.\"Min. Experience Years\" IS NOT NULL AND Job.Experties IS NOT NULL",
-        {middleEmployer});
+    // An employer whose first open job has a ranked title and asks for a sex, an age
+    // range, experience and skills.
+    m_users.rareEmployer = scalar("SELECT min(Employer.ID) FROM Employer, Job WHERE Employer.ID >= ? AND " +
+                                      firstOpenJob + " AND " + ranked +
+                                      " AND Job.Location IS NOT NULL AND Job.Sex IS NOT NULL AND "
+                                      "Job.\"Min. Age\" IS NOT NULL AND Job.\"Max. Age\" IS NOT NULL AND "
+                                      "Job.\"Min. Experience Years\" IS NOT NULL AND Job.Experties IS NOT NULL",
+                                  {middleEmployer});
 }
 
 void Session::expect(const QString& windowClass, ModalAction action)
@@ -206,15 +209,15 @@ void Session::problem(const QString& text)
 
 // The median time from the click to the window painted; the statements of the last
 // click are kept for the floor.
-double Session::timedOpen(const std::function<void()>& click, const QString& windowClass)
+double Session::timedOpen(const std::function<void()>& click, const QString& windowClass, int times)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRepeats; ++i) {
+    std::vector<double> durations;
+    for (int i = 0; i < times; ++i) {
         expect(windowClass, [this](Window& w) { return paint(w, 2); });
         m_log->start();
         const double start = Measure::now();
         click();
-        times.push_back(m_shownAt - start);
+        durations.push_back(m_shownAt - start);
         m_lastStatements = m_log->stop();
         if (!m_modals.empty()) {
             problem(windowClass + " did not open");
@@ -222,7 +225,7 @@ double Session::timedOpen(const std::function<void()>& click, const QString& win
             return -1;
         }
     }
-    return Measure::median(times);
+    return Measure::median(durations);
 }
 
 // Up to kMoves Down keys from the first row, each timed from the key to the repaint
@@ -349,7 +352,14 @@ void Session::browsers()
 {
     TSysOpHome& home = m_forms->SysOpHome();
     signIn(Role::SysAdmin, 0);
-    double ms = timedOpen([&] { home.Button1Click(); }, "TEmployeesList");
+    // The first opening of each browser after start-up on its own: a window may read
+    // more when it has not been shown before.
+    double ms = timedOpen([&] { home.Button1Click(); }, "TEmployeesList", 1);
+    row("employees browser: first opening (operator's list)", ms, m_lastStatements, kOpeningMs);
+    ms = timedOpen([&] { home.Button2Click(); }, "TEmployersList", 1);
+    row("employers browser: first opening (operator's list)", ms, m_lastStatements, kOpeningMs);
+
+    ms = timedOpen([&] { home.Button1Click(); }, "TEmployeesList");
     row("employees browser: operator's list", ms, m_lastStatements, kOpeningMs);
     ms = timedOpen([&] { home.Button2Click(); }, "TEmployersList");
     row("employers browser: operator's list", ms, m_lastStatements, kOpeningMs);

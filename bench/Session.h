@@ -34,7 +34,7 @@ private:
         qint64 employee = 0;
         qint64 employer = 0;
         qint64 rareEmployee = 0; // one city, no certificate, only the night shift
-        qint64 rareEmployer = 0; // his first open job asks for a title no job seeker names
+        qint64 rareEmployer = 0; // his first open job has a title with a rank
     };
     // Down keys sent to a grid: the median and the slowest move, with what they read.
     struct Moves {
@@ -45,13 +45,15 @@ private:
         QStringList slowestStatements; // of the slowest one
     };
     using ModalAction = std::function<int(Window&)>;
+    // Each timed command runs this many times; its median is the figure.
+    static constexpr int kRepeats = 5;
 
     void chooseUsers();
     void expect(const QString& windowClass, ModalAction action);
     int runModal(Window& window);
     // Shows the window, lets it paint, notes the moment and closes it with `result`.
     int paint(Window& window, int result);
-    double timedOpen(const std::function<void()>& click, const QString& windowClass);
+    double timedOpen(const std::function<void()>& click, const QString& windowClass, int times = kRepeats);
     Moves rowMoves(Window& window, const char* grid, const char* query);
     void problem(const QString& text);
 
