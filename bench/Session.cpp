@@ -300,8 +300,9 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
 }
 
 // The median move is held against what the statements of all moves cost sqlite3 per
-// move, the slowest against what its own statements cost. Both are run as often as
-// kMoves moves need, so that sqlite3's own start is spread as thinly over a short list.
+// move, run as often as kMoves moves need; the slowest against what its own
+// statements cost, run as often as fits in about half a second (at most kMoves
+// times). Either way sqlite3's own start is spread thinly over the runs.
 void Session::moveRows(const QString& list, const Moves& moves)
 {
     const int count = std::max(1, moves.count);
@@ -309,13 +310,14 @@ void Session::moveRows(const QString& list, const Moves& moves)
     QStringList all;
     for (int i = 0; i < rounds; ++i)
         all += moves.statements;
+    const int slowestRuns = std::clamp(int(500 / std::max(moves.slowest, 0.01)), 1, kMoves);
     QStringList slowest;
-    for (int i = 0; i < rounds * count; ++i)
+    for (int i = 0; i < slowestRuns; ++i)
         slowest += moves.slowestStatements;
     row(QString("%1: next row, median of %2").arg(list).arg(moves.count), moves.median, all, kMoveMs,
         rounds * count);
     row(QString("%1: next row, slowest of %2").arg(list).arg(moves.count), moves.slowest, slowest, kSlowestMoveMs,
-        rounds * count);
+        slowestRuns);
 }
 
 // With KARVEL_BENCH_STATEMENTS=FILE, each figure's statements are added to FILE, to
