@@ -32,6 +32,8 @@ namespace {
 constexpr int kMoves = 200;
 constexpr int kLastRowRepeats = 3;
 constexpr int kDecisions = 3;
+// The most time the floor of a slowest move may take in one sqlite3 run.
+constexpr double kSlowestFloorBudgetMs = 500;
 
 // The targets, judged at 100,000 and at 1,000,000 job seekers.
 constexpr qint64 kJudgedSizes[] = {100000, 1000000};
@@ -207,8 +209,8 @@ void Session::problem(const QString& text)
     std::fprintf(stderr, "karvel-bench: %s\n", qPrintable(text));
 }
 
-// The median time from the click to the window painted; the statements of the last
-// click are kept for the floor.
+// The median time of `times` clicks, each from the click to the window painted; the
+// statements of the last click are kept for the floor.
 double Session::timedOpen(const std::function<void()>& click, const QString& windowClass, int times)
 {
     std::vector<double> durations;
@@ -310,7 +312,7 @@ void Session::moveRows(const QString& list, const Moves& moves)
     QStringList all;
     for (int i = 0; i < rounds; ++i)
         all += moves.statements;
-    const int slowestRuns = std::clamp(int(500 / std::max(moves.slowest, 0.01)), 1, kMoves);
+    const int slowestRuns = std::clamp(int(kSlowestFloorBudgetMs / std::max(moves.slowest, 0.01)), 1, kMoves);
     QStringList slowest;
     for (int i = 0; i < slowestRuns; ++i)
         slowest += moves.slowestStatements;
