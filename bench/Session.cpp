@@ -7,6 +7,7 @@
 #include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
+#include "database/Statement.h"
 #include "database/SqliteFunctions.h"
 #include "matching/ReportU.h"
 #include "matching/UserHomeU.h"
@@ -23,13 +24,29 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-constexpr int kRepeats = 5;
 constexpr int kMoves = 200;
-constexpr qint64 kTargetSize = 100000;
+constexpr int kLastRowRepeats = 3;
+constexpr int kDecisions = 3;
+// The most time the floor of a slowest move may take in one sqlite3 run.
+constexpr double kSlowestFloorBudgetMs = 500;
+
+// The targets, judged at 100,000 and at 1,000,000 job seekers.
+constexpr qint64 kJudgedSizes[] = {100000, 1000000};
+constexpr double kStartupMs = 1000;
+constexpr double kOpeningMs = 50;   // a browser opening, any mode
+constexpr double kOneRecordMs = 20; // a browser showing one record: own profile, Employee Info, Job Info
+constexpr double kSearchMs = 50;
+constexpr double kDecisionMs = 50;
+constexpr double kMoveMs = 2;
+constexpr double kSlowestMoveMs = 5;
+constexpr double kLastRowMs = 1000;
+constexpr double kLoginMs = 50;
+constexpr double kPeakMiB = 200;
 
 QString number(double value)
 {
@@ -37,15 +54,26 @@ QString number(double value)
     return QString::number(value, 'f', decimals);
 }
 
-qint64 scalar(const QString& text, const QVariantList& values = {})
+qint64 scalar(const Statement& statement)
 {
     QSqlQuery query(Database::connection());
-    query.prepare(text);
-    for (const QVariant& value : values)
+    query.prepare(statement.text);
+    for (const QVariant& value : statement.values)
         query.addBindValue(value);
     if (!query.exec() || !query.next())
         return 0;
     return query.value(0).toLongLong();
+}
+
+qint64 scalar(const QString& text, const QVariantList& values = {})
+{
+    return scalar(Statement(text, values));
+}
+
+// The rows a search statement finds.
+qint64 rowsFound(const Statement& search)
+{
+    return scalar(Statement("SELECT count(*) FROM (\n" + search.text + "\n)", search.values));
 }
 
 QString storedPassword(const QString& table, qint64 id)
@@ -80,10 +108,8 @@ Session::Session(const QString& workDirectory, const QString& pristineFile) : m_
 {
     Dialogs::setModalHook([this](Window& window) { return runModal(window); });
     Dialogs::setMessageHook([this](Dialogs::MessageKind kind, const QString& text) {
-        if (kind != Dialogs::MessageKind::Information) {
-            ++m_unexpectedMessages;
-            std::fprintf(stderr, "karvel-bench: message box: %s\n", qPrintable(text));
-        }
+        if (kind != Dialogs::MessageKind::Information)
+            problem("message box: " + text);
     });
     Database::open(workDirectory);
     m_log = std::make_unique<Measure::StatementLog>(sqliteHandle(Database::connection()));
@@ -94,15 +120,7 @@ Session::Session(const QString& workDirectory, const QString& pristineFile) : m_
     m_startupStatements = m_log->stop();
     m_forms->MainForm().hide();
 
-    const qint64 middleEmployee = scalar("SELECT max(ID) / 2 FROM Employee");
-    m_users.employee = scalar("SELECT min(ID) FROM Employee WHERE ID >= ? AND Found = FALSE AND EXISTS "
-                              "(SELECT 1 FROM Employee_Degree WHERE EmployeeID = Employee.ID)",
-                              {middleEmployee});
-    // An employer whose first open job needs a degree: its search joins the certificates.
-    m_users.employer = scalar("SELECT min(ID) FROM Employer WHERE ID >= ? AND (SELECT Degree FROM Job WHERE "
-                              "EmployerID = Employer.ID AND Requests > 0 ORDER BY ID LIMIT 1) IS NOT NULL",
-                              {scalar("SELECT max(ID) / 2 FROM Employer")});
-
+    chooseUsers();
     // The logins are timed apart from the password check: the two accounts get hashes
     // of the cheapest cost (in the copy), and the check is timed on its own.
     m_interactiveHash = storedPassword(Role::Employee, m_users.employee);
@@ -126,6 +144,41 @@ Session::~Session()
     Database::close();
 }
 
+void Session::chooseUsers()
+{
+    const qint64 middleEmployee = scalar("SELECT max(ID) / 2 FROM Employee");
+    const qint64 middleEmployer = scalar("SELECT max(ID) / 2 FROM Employer");
+    m_users.employee = scalar("SELECT min(ID) FROM Employee WHERE ID >= ? AND Found = FALSE AND EXISTS "
+                              "(SELECT 1 FROM Employee_Degree WHERE EmployeeID = Employee.ID)",
+                              {middleEmployee});
+    // Job seekers name their trade without a rank ("Driver"), so a job titled with one
+    // ("Senior Driver") finds only those who name no trade at all.
+    const QString firstOpenJob = "Job.ID = (SELECT min(ID) FROM Job WHERE EmployerID = Employer.ID AND Requests > 0)";
+    const QString ranked = "(Job.Job LIKE 'Senior %' OR Job.Job LIKE 'Junior %' OR Job.Job LIKE 'Assistant %')";
+    // An employer whose first open job needs a degree (its search joins the
+    // certificates) and names a trade without a rank.
+    m_users.employer = scalar("SELECT min(Employer.ID) FROM Employer, Job WHERE Employer.ID >= ? AND " +
+                                  firstOpenJob + " AND Job.Degree IS NOT NULL AND NOT " + ranked,
+                              {middleEmployer});
+    // A job seeker who names his trade, wants one city, holds no certificate and
+    // works only the night shift: few open jobs admit him, so the search scans far
+    // to fill its first page.
+    m_users.rareEmployee = scalar(
+        "SELECT min(ID) FROM Employee WHERE ID >= ? AND Found = FALSE AND Job IS NOT NULL AND Shift1 = FALSE "
+        "AND Shift2 = FALSE AND Shift3 = TRUE AND Age >= 55 AND NOT EXISTS "
+        "(SELECT 1 FROM Employee_Degree WHERE EmployeeID = Employee.ID) AND "
+        "(SELECT count(*) FROM Employee_City WHERE EmployeeID = Employee.ID) = 1",
+        {middleEmployee});
+    // An employer whose first open job has a ranked title and asks for a sex, an age
+    // range, experience and skills.
+    m_users.rareEmployer = scalar("SELECT min(Employer.ID) FROM Employer, Job WHERE Employer.ID >= ? AND " +
+                                      firstOpenJob + " AND " + ranked +
+                                      " AND Job.Location IS NOT NULL AND Job.Sex IS NOT NULL AND "
+                                      "Job.\"Min. Age\" IS NOT NULL AND Job.\"Max. Age\" IS NOT NULL AND "
+                                      "Job.\"Min. Experience Years\" IS NOT NULL AND Job.Experties IS NOT NULL",
+                                  {middleEmployer});
+}
+
 void Session::expect(const QString& windowClass, ModalAction action)
 {
     m_modals.emplace_back(windowClass, std::move(action));
@@ -134,7 +187,7 @@ void Session::expect(const QString& windowClass, ModalAction action)
 int Session::runModal(Window& window)
 {
     if (m_modals.empty() || m_modals.front().first != window.objectName()) {
-        std::fprintf(stderr, "karvel-bench: unexpected window %s\n", qPrintable(window.objectName()));
+        problem("unexpected window " + window.objectName());
         return 2;
     }
     const ModalAction action = std::move(m_modals.front().second);
@@ -150,89 +203,123 @@ int Session::paint(Window& window, int result)
     return result;
 }
 
-// The median time from the click to the window painted; the statements of the last
-// click are kept for the floor.
-double Session::timedOpen(const std::function<void()>& click, const QString& windowClass)
+void Session::problem(const QString& text)
 {
-    std::vector<double> times;
-    for (int i = 0; i < kRepeats; ++i) {
+    ++m_problems;
+    std::fprintf(stderr, "karvel-bench: %s\n", qPrintable(text));
+}
+
+// The median time of `times` clicks, each from the click to the window painted; the
+// statements of the last click are kept for the floor.
+double Session::timedOpen(const std::function<void()>& click, const QString& windowClass, int times)
+{
+    std::vector<double> durations;
+    for (int i = 0; i < times; ++i) {
         expect(windowClass, [this](Window& w) { return paint(w, 2); });
         m_log->start();
         const double start = Measure::now();
         click();
-        times.push_back(m_shownAt - start);
+        durations.push_back(m_shownAt - start);
         m_lastStatements = m_log->stop();
         if (!m_modals.empty()) {
-            std::fprintf(stderr, "karvel-bench: %s did not open\n", qPrintable(windowClass));
+            problem(windowClass + " did not open");
             m_modals.clear();
             return -1;
         }
     }
-    return Measure::median(times);
+    return Measure::median(durations);
 }
 
-double Session::rowMoves(Window& window, const char* grid, const char* query)
+// Up to kMoves Down keys from the first row, each timed from the key to the repaint
+// that follows, with the statements each move runs.
+Session::Moves Session::rowMoves(Window& window, const char* grid, const char* query)
 {
     Measure::showPainted(window);
     auto* view = window.findChild<QAbstractItemView*>(grid);
     auto* rows = window.findChild<Query*>(query);
-    m_movedIds.clear();
+    Moves moves;
     if (!view || !rows) {
-        std::fprintf(stderr, "karvel-bench: no %s or %s\n", grid, query);
-        return -1;
+        problem(QString("no %1 or %2").arg(grid, query));
+        return moves;
     }
     view->setFocus();
     QCoreApplication::processEvents();
     std::vector<double> times;
-    for (int i = 0; i < kMoves && rows->position() + 1 < rows->rowCount(); ++i) {
+    for (int i = 0; i < kMoves && (rows->position() + 1 < rows->rowCount() || rows->canFetchMore()); ++i) {
         const int before = rows->position();
+        m_log->start();
         const double start = Measure::now();
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
         QApplication::sendEvent(view, &down);
         QCoreApplication::processEvents();
-        times.push_back(Measure::now() - start);
+        const double ms = Measure::now() - start;
+        const QStringList statements = m_log->stop();
         if (rows->position() == before) {
-            std::fprintf(stderr, "karvel-bench: %s did not move\n", grid);
+            problem(QString("%1 did not move").arg(grid));
             break;
         }
-        m_movedIds << rows->readInt("ID");
+        if (ms > moves.slowest) {
+            moves.slowest = ms;
+            moves.slowestStatements = statements;
+        }
+        times.push_back(ms);
+        moves.statements += statements;
     }
     window.hide();
-    return times.empty() ? -1 : Measure::median(times);
+    moves.count = int(times.size());
+    if (!times.empty())
+        moves.median = Measure::median(times);
+    return moves;
 }
 
-void Session::row(const QString& figure, double ms, const QStringList& statements, const QString& target,
-                  double limit, Check check, int floorDivisor)
+bool Session::judgedSize() const
+{
+    return std::find(std::begin(kJudgedSizes), std::end(kJudgedSizes), m_employees) != std::end(kJudgedSizes);
+}
+
+void Session::row(const QString& figure, double ms, const QStringList& statements, double limitMs,
+                  int floorDivisor)
 {
     QString floor = "—";
     QString ratio = "—";
-    double floorMs = 0;
     saveStatements(figure, statements);
     if (!statements.isEmpty()) {
         const Measure::RawRun raw = Measure::medianRawRun(3, m_pristine, statements);
         m_floorPeakMiB = std::max(m_floorPeakMiB, raw.peakMiB);
-        floorMs = raw.ms / floorDivisor;
+        const double floorMs = raw.ms / floorDivisor;
         floor = number(floorMs) + " ms";
         ratio = ms < 0 ? "—" : number(ms / floorMs);
     }
-    bool met = false;
-    switch (check) {
-    case Check::Below:
-        met = ms < limit;
-        break;
-    case Check::FloorTimes:
-        met = ms <= limit * floorMs;
-        break;
-    case Check::None:
-        break;
-    }
-    // The targets for time are set for an agency of 100,000 job seekers; at other
-    // sizes the target is shown unjudged.
-    const bool judged = check != Check::None && m_employees == kTargetSize && ms >= 0;
-    const QString verdict = !judged ? QString() : met ? " ✓" : " ✗";
+    const bool hasTarget = limitMs > 0;
+    const QString target = hasTarget ? "< " + QString::number(limitMs) + " ms" : "—";
+    // Targets are set for agencies of 100,000 and 1,000,000 job seekers; at other
+    // sizes they are shown unjudged.
+    const bool judged = hasTarget && judgedSize() && ms >= 0;
+    const QString verdict = !judged ? QString() : ms < limitMs ? " ✓" : " ✗";
     // Nothing to time: a list of one row has no next row, or the window did not open.
     const QString karvel = ms < 0 ? QString("—") : number(ms) + " ms";
     print(QString("| %1 | %2 | %3 | %4 | %5%6 |").arg(figure, karvel, floor, ratio, target, verdict));
+}
+
+// The median move is held against what the statements of all moves cost sqlite3 per
+// move, run as often as kMoves moves need; the slowest against what its own
+// statements cost, run as often as fits in about half a second (at most kMoves
+// times). Either way sqlite3's own start is spread thinly over the runs.
+void Session::moveRows(const QString& list, const Moves& moves)
+{
+    const int count = std::max(1, moves.count);
+    const int rounds = (kMoves + count - 1) / count;
+    QStringList all;
+    for (int i = 0; i < rounds; ++i)
+        all += moves.statements;
+    const int slowestRuns = std::clamp(int(kSlowestFloorBudgetMs / std::max(moves.slowest, 0.01)), 1, kMoves);
+    QStringList slowest;
+    for (int i = 0; i < slowestRuns; ++i)
+        slowest += moves.slowestStatements;
+    row(QString("%1: next row, median of %2").arg(list).arg(moves.count), moves.median, all, kMoveMs,
+        rounds * count);
+    row(QString("%1: next row, slowest of %2").arg(list).arg(moves.count), moves.slowest, slowest, kSlowestMoveMs,
+        slowestRuns);
 }
 
 // With KARVEL_BENCH_STATEMENTS=FILE, each figure's statements are added to FILE, to
@@ -262,27 +349,34 @@ void Session::printDataSize()
 
 void Session::startup(double startupMs)
 {
-    row("start-up to the main window shown", startupMs, m_startupStatements, "< 1000 ms", 1000);
+    row("start-up to the main window shown", startupMs, m_startupStatements, kStartupMs);
 }
 
 void Session::browsers()
 {
     TSysOpHome& home = m_forms->SysOpHome();
     signIn(Role::SysAdmin, 0);
-    double ms = timedOpen([&] { home.Button1Click(); }, "TEmployeesList");
-    row("employees browser: operator's list", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    // The first opening of each browser after start-up on its own: a window may read
+    // more when it has not been shown before.
+    double ms = timedOpen([&] { home.Button1Click(); }, "TEmployeesList", 1);
+    row("employees browser: first opening (operator's list)", ms, m_lastStatements, kOpeningMs);
+    ms = timedOpen([&] { home.Button2Click(); }, "TEmployersList", 1);
+    row("employers browser: first opening (operator's list)", ms, m_lastStatements, kOpeningMs);
+
+    ms = timedOpen([&] { home.Button1Click(); }, "TEmployeesList");
+    row("employees browser: operator's list", ms, m_lastStatements, kOpeningMs);
     ms = timedOpen([&] { home.Button2Click(); }, "TEmployersList");
-    row("employers browser: operator's list", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    row("employers browser: operator's list", ms, m_lastStatements, kOpeningMs);
 
     signIn(Role::Employee, m_users.employee);
     ms = timedOpen([&] { m_forms->UserHome().Button1Click(); }, "TEmployeesList");
-    row("employees browser: own profile", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    row("employees browser: own profile", ms, m_lastStatements, kOneRecordMs);
     signIn(Role::Employer, m_users.employer);
     ms = timedOpen([&] { m_forms->UserHome().Button1Click(); }, "TEmployersList");
-    row("employers browser: own profile", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    row("employers browser: own profile", ms, m_lastStatements, kOneRecordMs);
     // The first step of the employer's search; Cancel ends it.
     ms = timedOpen([&] { m_forms->UserHome().SearchButtonClick(); }, "TEmployersList");
-    row("employers browser: job selection", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    row("employers browser: job selection", ms, m_lastStatements, kOpeningMs);
 
     // Employee Info and Job Info from the operator's report reader.
     signIn(Role::SysAdmin, 0);
@@ -299,39 +393,64 @@ void Session::browsers()
         return 2;
     });
     home.Button3Click();
-    row("employees browser: Employee Info", employeeInfo, employeeInfoStatements, "≤ 2 × floor", 2,
-        Check::FloorTimes);
-    row("employers browser: Job Info", jobInfo, jobInfoStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    row("employees browser: Employee Info", employeeInfo, employeeInfoStatements, kOneRecordMs);
+    row("employers browser: Job Info", jobInfo, jobInfoStatements, kOneRecordMs);
 }
 
 void Session::rowMovesFigures()
 {
     signIn(Role::SysAdmin, 0);
-    double ms = 0;
+    Moves moves;
     expect("TEmployeesList", [&](Window& w) {
-        ms = rowMoves(w, "DBGrid1", "Query");
+        moves = rowMoves(w, "DBGrid1", "Query");
         return 2;
     });
     m_forms->SysOpHome().Button1Click();
-    QStringList lookups;
-    for (qint64 id : m_movedIds)
-        lookups << QString("select * from Employee where ID = %1").arg(id)
-                << QString("select * from Employee_City where EmployeeID = %1 order by City").arg(id)
-                << QString("select * from Employee_Degree, Degree where DegreeID = ID and EmployeeID = %1 "
-                           "order by ID desc")
-                       .arg(id);
-    row("employees browser: next row", ms, lookups, "< 2 ms", 2, Check::Below, std::max(1, int(m_movedIds.size())));
+    moveRows("employees browser, operator's list", moves);
 
     expect("TEmployersList", [&](Window& w) {
-        ms = rowMoves(w, "ErGrid", "ErQuery");
+        moves = rowMoves(w, "ErGrid", "ErQuery");
         return 2;
     });
     m_forms->SysOpHome().Button2Click();
-    lookups.clear();
-    for (qint64 id : m_movedIds)
-        lookups << QString("select * from Employer where ID = %1").arg(id)
-                << QString("select * from Job where Requests > 0 and EmployerID = %1").arg(id);
-    row("employers browser: next row", ms, lookups, "< 2 ms", 2, Check::Below, std::max(1, int(m_movedIds.size())));
+    moveRows("employers browser, operator's list", moves);
+}
+
+// Ctrl+End in the operator's list of job seekers, from the key to the repaint, on a
+// list just opened; the current row must then be the last waiting job seeker.
+void Session::lastRow()
+{
+    signIn(Role::SysAdmin, 0);
+    const qint64 lastWaiting = scalar("SELECT max(ID) FROM Employee WHERE Found = FALSE");
+    std::vector<double> times;
+    QStringList statements;
+    for (int i = 0; i < kLastRowRepeats; ++i) {
+        expect("TEmployeesList", [&](Window& w) {
+            Measure::showPainted(w);
+            auto* view = w.findChild<QAbstractItemView*>("DBGrid1");
+            auto* rows = w.findChild<Query*>("Query");
+            view->setFocus();
+            QCoreApplication::processEvents();
+            m_log->start();
+            const double start = Measure::now();
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(view, &end);
+            QCoreApplication::processEvents();
+            times.push_back(Measure::now() - start);
+            statements = m_log->stop();
+            if (rows->position() + 1 != rows->rowCount() || rows->readInt("ID") != lastWaiting)
+                problem(QString("Ctrl+End reached row %1 of %2, job seeker %3, not the last waiting one, %4")
+                            .arg(rows->position() + 1)
+                            .arg(rows->rowCount())
+                            .arg(rows->readInt("ID"))
+                            .arg(lastWaiting));
+            w.hide();
+            return 2;
+        });
+        m_forms->SysOpHome().Button1Click();
+    }
+    row("employees browser, operator's list: Ctrl+End to the last row", Measure::median(times), statements,
+        kLastRowMs);
 }
 
 void Session::logins()
@@ -361,43 +480,40 @@ void Session::logins()
             m_forms->LoginDlg().showModal();
         }
         if (Global().UserID != account.id)
-            std::fprintf(stderr, "karvel-bench: %s did not sign in\n", qPrintable(account.figure));
-        row(account.figure + ", without the password check", Measure::median(times), m_lastStatements, "< 50 ms",
-            50);
+            problem(account.figure + " did not sign in");
+        row(account.figure + ", without the password check", Measure::median(times), m_lastStatements, kLoginMs);
     }
     const QString password = Generator::passwordFor(m_users.employee);
     const double check = Measure::medianOf(kRepeats, [&] { PasswordHash::verify(password, m_interactiveHash); });
-    row("password check (Argon2id, interactive cost)", check, {}, "—", 0, Check::None);
+    row("password check (Argon2id, interactive cost)", check, {}, 0);
 }
 
-void Session::searches()
+// The job seeker's search, from the click to the results painted.
+void Session::jobSeekerSearch(qint64 employee, const QString& figure)
 {
-    TUserHome& home = m_forms->UserHome();
     std::vector<double> times;
     QStringList statements;
     for (int i = 0; i < kRepeats; ++i) {
-        signIn(Role::Employee, m_users.employee);
+        signIn(Role::Employee, employee);
         expect("TEmployersList", [this](Window& w) { return paint(w, 2); });
         m_log->start();
         const double start = Measure::now();
-        home.SearchButtonClick();
+        m_forms->UserHome().SearchButtonClick();
         times.push_back(m_shownAt - start);
         statements = m_log->stop();
     }
-    row("job seeker's search: statement built, results shown", Measure::median(times), statements, "< 50 ms", 50);
-    // The results browser alone, opened again with the context the search left.
-    double ms = timedOpen([&] { m_forms->EmployersList().showModal(); }, "TEmployersList");
-    row("employers browser: search results", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
-    expect("TEmployersList", [&](Window& w) {
-        ms = rowMoves(w, "JobGrid", "JobQuery");
-        return 2;
-    });
-    m_forms->EmployersList().showModal();
-    row("employers browser: next row of the search results", ms, {}, "< 2 ms", 2);
+    row(QString("%1 (%2 jobs found): statement built, results shown").arg(figure).arg(rowsFound(Global().JobSql)),
+        Measure::median(times), statements, kSearchMs);
+}
 
-    times.clear();
+// The employer's search, from the job chosen (OK in the job selection) to the
+// results painted.
+void Session::employerSearch(qint64 employer, const QString& figure)
+{
+    std::vector<double> times;
+    QStringList statements;
     for (int i = 0; i < kRepeats; ++i) {
-        signIn(Role::Employer, m_users.employer);
+        signIn(Role::Employer, employer);
         double selected = 0;
         expect("TEmployersList", [&](Window& w) {
             static_cast<TEmployersList&>(w).OKButtonClick();
@@ -406,41 +522,90 @@ void Session::searches()
             return w.result();
         });
         expect("TEmployeesList", [this](Window& w) { return paint(w, 2); });
-        home.SearchButtonClick();
+        m_forms->UserHome().SearchButtonClick();
         times.push_back(m_shownAt - selected);
         statements = m_log->stop();
     }
-    row("employer's search: statement built, results shown", Measure::median(times), statements, "< 50 ms", 50);
-    ms = timedOpen([&] { m_forms->EmployeesList().showModal(); }, "TEmployeesList");
-    row("employees browser: search results", ms, m_lastStatements, "≤ 2 × floor", 2, Check::FloorTimes);
+    row(QString("%1 (%2 rows found): statement built, results shown")
+            .arg(figure)
+            .arg(rowsFound(Global().RecordSql)),
+        Measure::median(times), statements, kSearchMs);
 }
 
-void Session::accept()
+void Session::searches()
+{
+    jobSeekerSearch(m_users.employee, "job seeker's search");
+    // The results browser alone, opened again with the context the search left.
+    double ms = timedOpen([&] { m_forms->EmployersList().showModal(); }, "TEmployersList");
+    row("employers browser: search results", ms, m_lastStatements, kOpeningMs);
+    Moves moves;
+    expect("TEmployersList", [&](Window& w) {
+        moves = rowMoves(w, "JobGrid", "JobQuery");
+        return 2;
+    });
+    m_forms->EmployersList().showModal();
+    moveRows("employers browser, search results", moves);
+    jobSeekerSearch(m_users.rareEmployee, "job seeker's search with few matches");
+
+    employerSearch(m_users.employer, "employer's search");
+    ms = timedOpen([&] { m_forms->EmployeesList().showModal(); }, "TEmployeesList");
+    row("employees browser: search results", ms, m_lastStatements, kOpeningMs);
+    expect("TEmployeesList", [&](Window& w) {
+        moves = rowMoves(w, "DBGrid1", "Query");
+        return 2;
+    });
+    m_forms->EmployeesList().showModal();
+    moveRows("employees browser, search results", moves);
+    employerSearch(m_users.rareEmployer, "employer's search with few matches");
+}
+
+// Accept, then Reject, of the operator's first requests, each from the click to the
+// next request painted in the report reader.
+void Session::decisions()
 {
     signIn(Role::SysAdmin, 0);
-    std::vector<double> times;
-    QStringList statements;
+    struct Decision {
+        void (TReport::*click)();
+        QString figure;
+        std::vector<double> times;
+        QStringList statements;
+    };
+    std::vector<Decision> decisions = {{&TReport::AcceptButtonClick, "Accept of a request (operator)", {}, {}},
+                                       {&TReport::RejectButtonClick, "Reject of a request (operator)", {}, {}}};
     expect("TReport", [&](Window& window) {
         auto& reader = static_cast<TReport&>(window);
-        for (int i = 0; i < 3 && !reader.isClosed(); ++i) {
-            m_log->start();
-            const double start = Measure::now();
-            reader.AcceptButtonClick();
-            times.push_back(Measure::now() - start);
-            statements = m_log->stop();
-        }
+        Measure::showPainted(reader);
+        const auto* accept = reader.findChild<QWidget*>("AcceptButton");
+        for (Decision& decision : decisions)
+            for (int i = 0; i < kDecisions; ++i) {
+                if (reader.isClosed() || !accept->isVisibleTo(&reader)) {
+                    problem(decision.figure + ": no request shown");
+                    break;
+                }
+                m_log->start();
+                const double start = Measure::now();
+                (reader.*decision.click)();
+                QCoreApplication::processEvents();
+                decision.times.push_back(Measure::now() - start);
+                decision.statements = m_log->stop();
+            }
+        reader.hide();
         return 2;
     });
     m_forms->SysOpHome().Button3Click();
-    row("Accept of a request (operator)", Measure::median(times), statements, "< 50 ms", 50);
+    for (const Decision& decision : decisions)
+        row(decision.figure, decision.times.empty() ? -1 : Measure::median(decision.times), decision.statements,
+            kDecisionMs);
 }
 
 void Session::memory()
 {
     const double peak = Measure::peakMemoryMiB();
-    print(QString("| peak memory of the session | %1 MiB | %2 MiB | %3 | < 1024 MiB%4 |")
-              .arg(number(peak), number(m_floorPeakMiB), number(peak / std::max(1.0, m_floorPeakMiB)),
-                   peak < 1024 ? " ✓" : " ✗"));
+    const QString verdict = !judgedSize() ? QString() : peak < kPeakMiB ? " ✓" : " ✗";
+    print(QString("| peak memory of the session | %1 MiB | %2 MiB | %3 | < %4 MiB%5 |")
+              .arg(number(peak), number(m_floorPeakMiB), number(peak / std::max(1.0, m_floorPeakMiB)))
+              .arg(kPeakMiB)
+              .arg(verdict));
 }
 
 void Session::run(double startupMs)
@@ -449,10 +614,11 @@ void Session::run(double startupMs)
     startup(startupMs);
     browsers();
     rowMovesFigures();
+    lastRow();
     logins();
     searches();
-    accept();
+    decisions();
     memory();
-    if (m_unexpectedMessages > 0)
-        print(QString("\n%1 unexpected message boxes; see the standard error.").arg(m_unexpectedMessages));
+    if (m_problems > 0)
+        print(QString("\n%1 problems during the session; see the standard error.").arg(m_problems));
 }

@@ -27,49 +27,66 @@ public:
     void run(double startupMs);
 
 private:
-    // The signed-in users of the figures: a job seeker with certificates, and an
-    // employer whose first open job requires a degree.
+    // The signed-in users of the figures, taken from the middle of the keys: a job
+    // seeker with certificates, an employer whose first open job requires a degree,
+    // and two searchers whose searches find only a handful of rows.
     struct Users {
         qint64 employee = 0;
         qint64 employer = 0;
+        qint64 rareEmployee = 0; // one city, no certificate, only the night shift
+        qint64 rareEmployer = 0; // his first open job has a title with a rank
+    };
+    // Down keys sent to a grid: the median and the slowest move, with what they read.
+    struct Moves {
+        int count = 0;
+        double median = -1;
+        double slowest = -1;
+        QStringList statements;        // of every move
+        QStringList slowestStatements; // of the slowest one
     };
     using ModalAction = std::function<int(Window&)>;
-    // How a figure is held to its target: below a limit in ms, within a multiple of
-    // the sqlite3 floor, or not at all.
-    enum class Check { Below, FloorTimes, None };
+    // Each timed command runs this many times; its median is the figure.
+    static constexpr int kRepeats = 5;
 
+    void chooseUsers();
     void expect(const QString& windowClass, ModalAction action);
     int runModal(Window& window);
     // Shows the window, lets it paint, notes the moment and closes it with `result`.
     int paint(Window& window, int result);
-    double timedOpen(const std::function<void()>& click, const QString& windowClass);
-    double rowMoves(Window& window, const char* grid, const char* query);
+    double timedOpen(const std::function<void()>& click, const QString& windowClass, int times = kRepeats);
+    Moves rowMoves(Window& window, const char* grid, const char* query);
+    void problem(const QString& text);
 
     // Prints a figure beside the sqlite3 floor of `statements` (divided by
-    // `floorDivisor` when they repeat one step's work that many times).
-    void row(const QString& figure, double ms, const QStringList& statements, const QString& target,
-             double limit, Check check = Check::Below, int floorDivisor = 1);
+    // `floorDivisor` when they repeat one step's work that many times). A figure
+    // with a target (`limitMs` > 0) is judged at the sizes the targets are set for.
+    void row(const QString& figure, double ms, const QStringList& statements, double limitMs,
+             int floorDivisor = 1);
+    void moveRows(const QString& list, const Moves& moves);
     void saveStatements(const QString& figure, const QStringList& statements);
+    bool judgedSize() const;
     void printDataSize();
     void startup(double startupMs);
     void browsers();
     void rowMovesFigures();
+    void lastRow();
     void logins();
+    void jobSeekerSearch(qint64 employee, const QString& figure);
+    void employerSearch(qint64 employer, const QString& figure);
     void searches();
-    void accept();
+    void decisions();
     void memory();
 
     QString m_pristine;
     std::unique_ptr<Forms> m_forms;
     std::unique_ptr<Measure::StatementLog> m_log;
     QStringList m_startupStatements;
-    QStringList m_lastStatements;    // of the last timed command
-    QList<qint64> m_movedIds;        // the rows the last row moves reached
+    QStringList m_lastStatements; // of the last timed command
     Users m_users;
     qint64 m_employees = 0;
     QString m_interactiveHash; // a job seeker's stored hash, as the generator made it
     std::deque<std::pair<QString, ModalAction>> m_modals;
     double m_shownAt = 0;
     double m_floorPeakMiB = 0;
-    int m_unexpectedMessages = 0;
+    int m_problems = 0;
 };

@@ -61,7 +61,12 @@ int figures(const QString& directory)
         std::fprintf(stderr, "karvel-bench: no database at %s\n", qPrintable(pristine));
         return 1;
     }
-    // The session writes (Accept); it works on a copy beside the original.
+    // Opening brings a database of an older schema to the current one. The original is
+    // opened once here, so that neither the session nor the sqlite3 floor counts the
+    // upgrade and both read the same indexes.
+    Database::open(directory);
+    Database::close();
+    // The session writes (Accept, Reject); it works on a copy beside the original.
     QTemporaryDir work(QDir(directory).absoluteFilePath("../session-XXXXXX"));
     if (!work.isValid() || !QFile::copy(pristine, Database::filePath(work.path()))) {
         std::fprintf(stderr, "karvel-bench: cannot copy the database\n");
