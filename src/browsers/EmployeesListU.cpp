@@ -113,10 +113,9 @@ QGroupBox* TEmployeesList::technicalGroup()
 void TEmployeesList::FormShow()
 {
     const GlobalState& g = Global();
-    for (Query* details : {m_cityQuery, m_degreeQuery}) {
-        details->close();
-        details->open();
-    }
+    // The details are read by the key of the job seeker shown, once the list has one.
+    m_cityQuery->close();
+    m_degreeQuery->close();
     setWindowTitle(g.ListCaption.isEmpty() ? kCaption : g.ListCaption);
     if (g.ResultsMode) {
         BrowserControls::showContacts(m_contGroup, *m_fields,
@@ -128,9 +127,14 @@ void TEmployeesList::FormShow()
     }
     m_grid->setFocus();
 
+    // The operator's list is paged in the order of its keys; search results keep
+    // the order of their statement, so that a page is read without sorting them all.
+    m_query->setReading(Query::Reading::Pages, g.ResultsMode ? QString() : QStringLiteral("ID"));
     m_query->setStatement(g.RecordSql.isEmpty() ? Statement(kDefaultStatement) : g.RecordSql);
     m_query->setFilter(g.RecordFilter);
     m_query->open();
+    for (Query* details : {m_cityQuery, m_degreeQuery})
+        details->open();
     requireFields(*m_query, m_grid->queryModel()->fields() + m_fields->fields());
     // Accept names the current job seeker, so it needs one.
     m_acceptButton->setEnabled(m_query->rowCount() > 0);

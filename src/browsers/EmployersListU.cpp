@@ -124,6 +124,9 @@ void TEmployersList::FormShow()
     // Both statements are replaced (closing both lists) before either list is read,
     // so linking never refilters the previous showing's rows.
     m_erQuery->setStatement(g.RecordSql.isEmpty() ? Statement(kEmployerStatement) : g.RecordSql);
+    // Search results keep the order of their statement, so that a page is read
+    // without sorting them all; the other lists are paged in the order of their keys.
+    m_jobQuery->setReading(Query::Reading::Pages, m_resultsMode ? QString() : QStringLiteral("ID"));
     m_jobQuery->setStatement(g.JobSql.isEmpty() ? Statement(kJobStatement) : g.JobSql);
     m_erQuery->setFilter(g.RecordFilter);
     m_erQuery->open();

@@ -174,7 +174,8 @@ void Query::reopen()
 
 RowRequest Query::request() const
 {
-    RowRequest request{m_statement};
+    RowRequest request;
+    request.base = m_statement;
     const bool filtering = m_filtered && m_filter.kind != RowFilter::Kind::All;
     if (!filtering && m_orderKey.isEmpty())
         return request;

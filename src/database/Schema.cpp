@@ -89,13 +89,15 @@ const QStringList kIndexes = {
 };
 
 // Version 1: lists read what they show. A job seeker's cities are read by his key in
-// the order shown; waiting job seekers are counted without reading their rows.
+// the order shown; waiting job seekers are counted without reading their rows; a job
+// seeker's search starts from the jobs in his cities.
 const QStringList kVersion1 = {
     "CREATE TABLE SchemaVersion (\"Version\" INTEGER NOT NULL)",
     "INSERT INTO SchemaVersion (\"Version\") VALUES (0)",
     "CREATE INDEX Employee_City_EmployeeID_City ON Employee_City (EmployeeID, City)",
     "DROP INDEX Employee_City_EmployeeID",
     "CREATE INDEX Employee_Waiting ON Employee (ID) WHERE Found = FALSE",
+    "CREATE INDEX Job_Location ON Job (Location)",
 };
 
 QString sqliteColumn(const Table& table, const Column& column)
