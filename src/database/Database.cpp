@@ -295,8 +295,13 @@ QString DatabaseLocation::describe() const
 Transaction::Transaction()
 {
     QSqlDatabase db = Database::connection();
-    if (!db.transaction())
+    if (Database::engine() == Engine::Sqlite) {
+        QSqlQuery begin(db);
+        if (!begin.exec("BEGIN IMMEDIATE"))
+            throw DbError::fromSql(begin.lastError());
+    } else if (!db.transaction()) {
         throw DbError::fromSql(db.lastError());
+    }
     m_open = true;
 }
 
@@ -312,4 +317,20 @@ void Transaction::commit()
     if (!db.commit())
         throw DbError::fromSql(db.lastError());
     m_open = false;
+}
+
+void retryOnConflict(const std::function<void()>& unitOfWork)
+{
+    // SQLite has already waited its busy timeout, PostgreSQL has picked this desk
+    // as a deadlock's victim: a few more tries settle any real contention.
+    constexpr int kTries = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            unitOfWork();
+            return;
+        } catch (const DbError& error) {
+            if (!error.isConflict() || attempt == kTries)
+                throw;
+        }
+    }
 }

@@ -306,11 +306,27 @@ void Query::close()
 
 void Query::execute()
 {
+    runWithoutRows();
+}
+
+qint64 Query::insert()
+{
+    // Asked only after an insert: PostgreSQL answers with the session's last
+    // generated key and fails (ending an open transaction) when there is none.
+    const QVariant key = runWithoutRows().lastInsertId();
+    if (!key.isValid())
+        throw DbError("The database gave no key for the new row.");
+    return key.toLongLong();
+}
+
+QSqlQuery Query::runWithoutRows()
+{
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
     close();
     QSqlQuery query = run(m_statement);
-    m_lastInsertId = query.lastInsertId().toLongLong();
+    m_rowsAffected = query.numRowsAffected();
+    return query;
 }
 
 void Query::first()
