@@ -309,8 +309,13 @@ QString DatabaseLocation::describe() const
 Transaction::Transaction()
     : m_db(Database::connection())
 {
-    if (!m_db.transaction())
+    if (Database::engine() == Engine::Sqlite) {
+        QSqlQuery begin(m_db);
+        if (!begin.exec("BEGIN IMMEDIATE"))
+            throw DbError::fromSql(begin.lastError());
+    } else if (!m_db.transaction()) {
         throw DbError::fromSql(m_db.lastError());
+    }
     m_open = true;
 }
 
@@ -327,4 +332,20 @@ void Transaction::commit()
     if (!m_db.commit())
         throw DbError::fromSql(m_db.lastError());
     m_open = false;
+}
+
+void retryOnConflict(const std::function<void()>& unitOfWork)
+{
+    // SQLite has already waited its busy timeout, PostgreSQL has picked this desk
+    // as a deadlock's victim: a few more tries settle any real contention.
+    constexpr int kTries = 4;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            unitOfWork();
+            return;
+        } catch (const DbError& error) {
+            if (!error.isConflict() || attempt == kTries)
+                throw;
+        }
+    }
 }

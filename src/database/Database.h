@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 // The agency's database: one SQLite file inside the database directory, or a
 // PostgreSQL database that several desks share. Every query of the program runs
@@ -45,7 +46,9 @@ QStringList referenceDegrees();
 // Groups statements so that they all take effect or none does. Rolls back unless
 // committed, so an exception part-way leaves the database as it was. It keeps the
 // connection it began on: the rollback never reaches a connection opened later, and
-// never throws, even when the database was closed in the meantime.
+// never throws, even when the database was closed in the meantime. On SQLite it
+// takes the file's write lock at once, so two desks on one file queue up instead
+// of each holding a read lock the other's write waits for.
 class Transaction
 {
 public:
@@ -60,3 +63,8 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
 };
+
+// Runs a unit of work that opens its own transaction; when another desk's work got
+// in its way (DbError::isConflict), runs it again, a few times at most. The unit
+// must leave nothing behind when it throws, so it is safe to repeat.
+void retryOnConflict(const std::function<void()>& unitOfWork);

@@ -14,4 +14,10 @@ public:
     static DbError fromSql(const QSqlError& error);
 
     QString message() const { return QString::fromUtf8(what()); }
+    // Another desk's work stood in the way (the file stayed busy, a deadlock, a
+    // serialization failure): the same work run again may well succeed.
+    bool isConflict() const { return m_conflict; }
+
+private:
+    bool m_conflict = false;
 };

@@ -3,9 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "RowRequest.h"
-#include "Schema.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -309,19 +307,27 @@ void Query::close()
 
 void Query::execute()
 {
+    runWithoutRows();
+}
+
+qint64 Query::insert()
+{
+    // Asked only after an insert: PostgreSQL answers with the session's last
+    // generated key and fails (ending an open transaction) when there is none.
+    const QVariant key = runWithoutRows().lastInsertId();
+    if (!key.isValid())
+        throw DbError("The database gave no key for the new row.");
+    return key.toLongLong();
+}
+
+QSqlQuery Query::runWithoutRows()
+{
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
     close();
     QSqlQuery query = run(m_statement);
-    // Only an insert that drew a key has one to tell: PostgreSQL's driver asks for the
-    // session's last generated value, which fails (and spoils an open transaction)
-    // when this statement generated none.
-    static const QRegularExpression insertInto(R"re(^\s*insert\s+into\s+"?([A-Za-z_][A-Za-z0-9_]*)"?)re",
-                                               QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch insert = insertInto.match(m_statement.text);
-    m_lastInsertId = insert.hasMatch() && Schema::generatedKey(insert.captured(1))
-                         ? query.lastInsertId().toLongLong()
-                         : 0;
+    m_rowsAffected = query.numRowsAffected();
+    return query;
 }
 
 void Query::first()

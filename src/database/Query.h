@@ -5,6 +5,7 @@
 #include "Statement.h"
 
 #include <QObject>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 
@@ -56,8 +57,11 @@ public:
 
     // Runs a statement that returns no rows.
     void execute();
-    // The key the database generated for the last insert run by `execute`.
-    qint64 lastInsertId() const { return m_lastInsertId; }
+    // Runs an insert and returns the key the database generated for its row, read
+    // on this connection, so another desk's insert at the same moment never mixes in.
+    qint64 insert();
+    // The rows that the last `execute` or `insert` wrote or deleted.
+    int rowsAffected() const { return m_rowsAffected; }
 
     void first();
     void next();
@@ -94,6 +98,7 @@ signals:
     void changed();
 
 private:
+    QSqlQuery runWithoutRows();
     RowRequest request() const;
     QString resultColumn(const QString& name) const;
     void reopen();
@@ -119,5 +124,5 @@ private:
     bool m_complete = true;
     int m_position = 0;
     bool m_eof = true;
-    qint64 m_lastInsertId = 0;
+    int m_rowsAffected = 0;
 };

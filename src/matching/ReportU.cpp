@@ -23,6 +23,8 @@ namespace {
 
 const QString kNextCaption = QStringLiteral("Delete this,  Next >>");
 const QString kCloseCaption = QStringLiteral("Close");
+const QString kAlreadyDecided = QStringLiteral("This request has already been decided.");
+const QString kJobFilled = QStringLiteral("This job has no open position left, so the request was not sent.");
 
 // The headings end at this x, the values beside them start a few pixels on.
 constexpr int kHeadingRight = 46;
@@ -155,9 +157,8 @@ void TReport::clearShownReport()
 
 void TReport::deleteShownReport()
 {
-    m_query->setStatement(
-        Statement("Delete from Report where ReportID=" + QString::number(m_shown.ReportID) + ';'));
-    m_query->execute();
+    // Another desk's decision may have taken it already; either way it is gone.
+    (void)dropRequest(*m_query, m_shown.ReportID);
 }
 
 void TReport::ShowNextReport()
@@ -222,10 +223,21 @@ void TReport::EmployeeButtonClick()
 void TReport::SendReports(int employeeId, int employerId, int jobId)
 {
     const GlobalState& g = Global();
-    Transaction transaction;
-    writeReports(*m_query, employeeId, employerId, jobId, g.UserRole, g.AcceptFlag);
-    transaction.commit();
-    Dialogs::information(dispatchConfirmation(g.UserRole));
+    bool sent = false;
+    retryOnConflict([&] {
+        Transaction transaction;
+        // A user's request is for an open position, which no desk may fill before
+        // the request is stored (the filling then drops it with the job's reports).
+        sent = g.UserRole == Role::SysAdmin || holdOpenJob(*m_query, jobId);
+        if (!sent)
+            return;
+        writeReports(*m_query, employeeId, employerId, jobId, g.UserRole, g.AcceptFlag);
+        transaction.commit();
+    });
+    if (sent)
+        Dialogs::information(dispatchConfirmation(g.UserRole));
+    else
+        Dialogs::error(kJobFilled);
 }
 
 void TReport::writeDecision(bool accept)
@@ -236,9 +248,24 @@ void TReport::writeDecision(bool accept)
     writeReports(*m_query, m_shown.EmployeeID, m_shown.EmployerID, m_shown.JobID, g.UserRole, g.AcceptFlag);
 }
 
-void TReport::finishDecision()
+bool TReport::storeDecision(const std::function<bool()>& claimAndWrite)
 {
-    Dialogs::information(dispatchConfirmation(Global().UserRole));
+    bool decided = false;
+    retryOnConflict([&] {
+        Transaction transaction;
+        decided = claimAndWrite();
+        if (decided)
+            transaction.commit();
+    });
+    return decided;
+}
+
+void TReport::finishDecision(bool decided)
+{
+    if (decided)
+        Dialogs::information(dispatchConfirmation(Global().UserRole));
+    else
+        Dialogs::error(kAlreadyDecided);
     LoadReports();
     ShowNextReport();
 }
@@ -248,14 +275,13 @@ void TReport::AcceptButtonClick()
     runCommand([this] {
         if (m_shown.ReportID == -1)
             return;
-        {
-            // The placement and its result reports are stored together or not at all.
-            Transaction transaction;
-            placeJobSeeker(*m_query, m_shown.EmployeeID, m_shown.JobID);
+        // The placement and its result reports are stored together or not at all.
+        finishDecision(storeDecision([this] {
+            if (!placeJobSeeker(*m_query, m_shown.ReportID, m_shown.EmployeeID, m_shown.JobID))
+                return false;
             writeDecision(true);
-            transaction.commit();
-        }
-        finishDecision();
+            return true;
+        }));
     });
 }
 
@@ -264,12 +290,9 @@ void TReport::RejectButtonClick()
     runCommand([this] {
         if (m_shown.ReportID == -1)
             return;
-        {
-            Transaction transaction;
+        finishDecision(storeDecision([this] {
             writeDecision(false);
-            deleteShownReport();
-            transaction.commit();
-        }
-        finishDecision();
+            return dropRequest(*m_query, m_shown.ReportID);
+        }));
     });
 }

@@ -3,6 +3,8 @@
 #include "logic/ReportText.h"
 #include "ui/Window.h"
 
+#include <functional>
+
 class MatchingWindows;
 class Query;
 class QLabel;
@@ -34,7 +36,8 @@ public:
     void ComposeReportText();
 
     // Writes a report for each party but the sender (UserRole) carrying AcceptFlag,
-    // as one transaction, then confirms to the sender. Throws DbError.
+    // as one transaction, then confirms to the sender. A user's request for a job
+    // without an open position is refused with a box instead. Throws DbError.
     void SendReports(int employeeId, int employerId, int jobId);
 
 private:
@@ -44,8 +47,12 @@ private:
     void deleteShownReport();
     // Writes the operator's result reports inside the caller's transaction.
     void writeDecision(bool accept);
-    // After a decision is stored: confirm it and move to the oldest request left.
-    void finishDecision();
+    // Runs the claim and the writes of a decision as one transaction; false, with
+    // nothing stored, when another desk had decided the request already.
+    bool storeDecision(const std::function<bool()>& claimAndWrite);
+    // Confirms the decision, or tells that another desk took it, then moves to the
+    // oldest request left.
+    void finishDecision(bool decided);
 
     MatchingWindows& m_windows;
     Query* m_query;

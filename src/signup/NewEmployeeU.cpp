@@ -411,8 +411,7 @@ int TNewEmployee::store(const Numbers& numbers)
          {"Shift2", SqlBool(m_shiftBox2->isChecked())},
          {"Shift3", SqlBool(m_shiftBox3->isChecked())},
          {"Found", SqlBool(false)}}));
-    m_emQuery->execute();
-    const int userId = int(m_emQuery->lastInsertId());
+    const int userId = int(m_emQuery->insert());
 
     for (int i = 0; i < m_dstList->count(); ++i) {
         m_emQuery->setStatement(

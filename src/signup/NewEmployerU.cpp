@@ -256,8 +256,7 @@ int TNewEmployer::storeEmployer()
                                                          {"Address", m_addressBox->toPlainText()},
                                                          {"Tel", m_phoneNoBox->toPlainText()},
                                                          {"Registration No.", m_regNoBox->text()}}));
-    m_erQuery->execute();
-    return int(m_erQuery->lastInsertId());
+    return int(m_erQuery->insert());
 }
 
 TNewEmployer::Numbers TNewEmployer::checkJob() const

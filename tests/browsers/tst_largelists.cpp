@@ -205,8 +205,8 @@ void TestLargeLists::rowsChangedByAnotherDesk()
         // go), gives job seeker 3 a new city, and deletes every job seeker from 300 on.
         {
             QSqlDatabase desk = db.otherDesk("other-desk");
-            for (const QString& statement :
-                 {"update Employee set Found = TRUE where ID = 2", "delete from Employee_City where EmployeeID = 2",
+            for (const QString& statement : QStringList{
+                     "update Employee set Found = TRUE where ID = 2", "delete from Employee_City where EmployeeID = 2",
                   "delete from Employee_Degree where EmployeeID = 2",
                   "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
                   "delete from Employee_City where EmployeeID >= 300", "delete from Employee where ID >= 300"}) {

@@ -1,3 +1,4 @@
+#include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Query.h"
 #include "support/TestSupport.h"
@@ -31,7 +32,8 @@ private slots:
     void notifiesOnOpenRefilterAndMove();
     void boundValuesStayLiteral();
     void databaseErrorCarriesMessage();
-    void lastInsertIdIsTheNewKey();
+    void insertReturnsTheNewKey();
+    void writesInAFreshSessionKeepTheirTransaction();
 };
 
 void TestQuery::emptyResultSetReadsDefaults()
@@ -283,14 +285,36 @@ void TestQuery::databaseErrorCarriesMessage()
     QVERIFY(!q.isOpen());
 }
 
-void TestQuery::lastInsertIdIsTheNewKey()
+void TestQuery::insertReturnsTheNewKey()
 {
     TestDatabase db;
     db.addEmployer();
     Query q;
     q.setStatement({"insert into employer (Title) values (?);", {"Second"}});
-    q.execute();
-    QCOMPARE(q.lastInsertId(), 2);
+    QCOMPARE(q.insert(), 2);
+    QCOMPARE(q.rowsAffected(), 1);
+}
+
+void TestQuery::writesInAFreshSessionKeepTheirTransaction()
+{
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Requests", 2}});
+    // A desk that has inserted nothing yet since it connected.
+    Database::close();
+    Database::open(db.location());
+    Query q;
+    {
+        Transaction transaction;
+        q.setStatement({"update Job set Requests = Requests - 1 where Requests > ?;", {5}});
+        q.execute();
+        QCOMPARE(q.rowsAffected(), 0);
+        q.setStatement({"update Job set Requests = Requests - 1 where Requests > ?;", {0}});
+        q.execute();
+        QCOMPARE(q.rowsAffected(), 1);
+        transaction.commit();
+    }
+    QCOMPARE(db.scalar("SELECT Requests FROM Job").toInt(), 1);
 }
 
 KARVEL_TEST_MAIN(TestQuery)

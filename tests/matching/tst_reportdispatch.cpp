@@ -24,6 +24,8 @@ namespace {
 const QString kOperatorBox = "Reports has been sent to both employer and employee";
 const QString kRequestBox =
     "A request has been sent to System Operator, the result will be sent to you as a report";
+const QString kAlreadyDecided = "This request has already been decided.";
+const QString kJobFilled = "This job has no open position left, so the request was not sent.";
 
 QStringList rows(const QString& statement)
 {
@@ -128,6 +130,7 @@ private slots:
     void sendWritesARowForEachOtherParty_data();
     void sendWritesARowForEachOtherParty();
     void sendStoresNothingWhenARowFails();
+    void requestForAFilledJobIsRefused();
     void acceptPlacesTheJobSeeker_data();
     void acceptPlacesTheJobSeeker();
     void acceptFailureChangesNothing_data();
@@ -136,6 +139,8 @@ private slots:
     void rejectFailureChangesNothing();
     void failedReloadLeavesNothingToDecide_data();
     void failedReloadLeavesNothingToDecide();
+    void decisionTakenElsewhereChangesNothing_data();
+    void decisionTakenElsewhereChangesNothing();
 };
 
 void TestReportDispatch::sendWritesARowForEachOtherParty_data()
@@ -170,12 +175,13 @@ void TestReportDispatch::sendWritesARowForEachOtherParty()
     const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
     Global().UserRole = sender;
     Global().AcceptFlag = accept;
+    // A request needs an open position; the other IDs are stored without being looked up.
+    const qint64 job = db.addJob(db.addEmployer());
 
-    // The IDs are stored as given, without being looked up.
-    forms.Report().SendReports(41, 42, 43);
+    forms.Report().SendReports(41, 42, int(job));
 
     const QString row =
-        "41|42|43|" + sender + (accept ? "|1|" : "|0|") + QDate::currentDate().toString("dd-MM-yy");
+        "41|42|" + QString::number(job) + "|" + sender + (accept ? "|1|" : "|0|") + QDate::currentDate().toString("dd-MM-yy");
     QCOMPARE(reports(), QStringList({row + "|" + firstFor, row + "|" + secondFor}));
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Information);
@@ -187,14 +193,39 @@ void TestReportDispatch::sendStoresNothingWhenARowFails()
     TestDatabase db;
     Forms forms;
     UiScript ui;
+    const qint64 job = db.addJob(db.addEmployer());
     forceFailure(db, "BEFORE INSERT ON Report WHEN NEW.\"For\" = 'Employer'");
     Global().UserRole = Role::Employee;
 
-    QVERIFY_THROWS_EXCEPTION(DbError, forms.Report().SendReports(1, 1, 1));
+    QVERIFY_THROWS_EXCEPTION(DbError, forms.Report().SendReports(1, 1, int(job)));
 
     // A request and its notice are stored together or not at all; nothing is confirmed.
     QCOMPARE(db.count("Report"), 0);
     QVERIFY(ui.messages.isEmpty());
+}
+
+void TestReportDispatch::requestForAFilledJobIsRefused()
+{
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const qint64 acme = db.addEmployer();
+    const qint64 job = db.addJob(acme, {{"Requests", 1}});
+    const qint64 ann = db.addEmployee();
+    // Another desk fills the last position while the job seeker reads the job.
+    QSqlDatabase desk = db.otherDesk("other desk");
+    QVERIFY(QSqlQuery(desk).exec("UPDATE Job SET Requests = 0, Filled = 1"));
+    desk = QSqlDatabase();
+    QSqlDatabase::removeDatabase("other desk");
+    Global().UserRole = Role::Employee;
+    Global().UserID = int(ann);
+
+    forms.Report().SendReports(int(ann), int(acme), int(job));
+
+    QCOMPARE(db.count("Report"), 0);
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QCOMPARE(ui.messages[0].text, kJobFilled);
 }
 
 void TestReportDispatch::acceptPlacesTheJobSeeker_data()
@@ -389,6 +420,58 @@ void TestReportDispatch::failedReloadLeavesNothingToDecide()
         report.RejectButtonClick();
         QCOMPARE(snapshot(), decided);
         QCOMPARE(ui.messages.size(), 2);
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+}
+
+void TestReportDispatch::decisionTakenElsewhereChangesNothing_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("shownNext");
+
+    // What another desk did while the request was on screen here.
+    const QString decided = "DELETE FROM Report WHERE \"Date\" = 'd1'";
+    QTest::newRow("accept a decided request") << true << decided << "d3";
+    QTest::newRow("reject a decided request") << false << decided << "d3";
+    // The request is still listed, so it comes back for a Reject.
+    QTest::newRow("accept for a filled job") << true << "UPDATE Job SET Requests = 0, Filled = 3" << "d1";
+    QTest::newRow("accept a placed job seeker") << true << "UPDATE Employee SET Found = TRUE" << "d1";
+}
+
+void TestReportDispatch::decisionTakenElsewhereChangesNothing()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, elsewhere);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 1);
+    ui.onModal("TReport", [&](Window& reader) {
+        QCOMPARE(shownDate(reader), "d1");
+        {
+            QSqlDatabase desk = db.otherDesk("other desk");
+            QSqlQuery query(desk);
+            QVERIFY2(query.exec(elsewhere), qPrintable(query.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase("other desk");
+        const QStringList before = snapshot();
+
+        TReport& report = forms.Report();
+        accept ? report.AcceptButtonClick() : report.RejectButtonClick();
+
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(ui.messages.size(), 1);
+        QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+        QCOMPARE(ui.messages[0].text, kAlreadyDecided);
+        QVERIFY(!Global().AcceptFlag);
+        // The reader has reloaded and goes on with the oldest request left.
+        QVERIFY(!reader.isClosed());
+        QTEST(shownDate(reader), "shownNext");
         reader.close();
     });
 

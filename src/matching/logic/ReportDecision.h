@@ -2,8 +2,16 @@
 
 class Query;
 
-// The database side of the operator's acceptance: places the job seeker in the job
-// and deletes the reports the placement made pointless. Runs through `query`;
-// opens no transaction, so the caller can add the result reports to its own.
-// Throws DbError.
-void placeJobSeeker(Query& query, int employeeId, int jobId);
+// The database side of the operator's decisions. Each claims the request first with
+// writes whose row counts tell whether another desk decided it in the meantime; a
+// false result means it did, and the caller rolls back what was written. They run
+// through `query` and open no transaction, so the caller adds the result reports to
+// its own. Throw DbError.
+
+// Places the job seeker in the job and deletes the reports the placement made
+// pointless. False when the request is gone, the job has no open position left or
+// the job seeker is already placed.
+[[nodiscard]] bool placeJobSeeker(Query& query, int reportId, int employeeId, int jobId);
+
+// Deletes the request; false when it was already gone.
+[[nodiscard]] bool dropRequest(Query& query, int reportId);

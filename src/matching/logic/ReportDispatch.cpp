@@ -49,6 +49,15 @@ void writeReports(Query& query, int employeeId, int employerId, int jobId, const
     }
 }
 
+bool holdOpenJob(Query& query, int jobId)
+{
+    // A write that changes nothing but takes the row's lock; a reading alone would
+    // let the last position be filled between the check and the commit.
+    query.setStatement({"update Job set Requests=Requests where Requests>0 and ID=?;", {jobId}});
+    query.execute();
+    return query.rowsAffected() == 1;
+}
+
 QString dispatchConfirmation(const QString& sender)
 {
     if (sender == Role::SysAdmin)

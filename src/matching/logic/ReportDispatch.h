@@ -21,5 +21,10 @@ QString reportDate(const QDate& day, const QLocale& locale = QLocale());
 void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender,
                   bool accept);
 
+// Holds the job open for the caller's transaction: locks its row while it has an
+// open position, so no desk fills the last one before the caller commits. False
+// when no position is open. Throws DbError.
+[[nodiscard]] bool holdOpenJob(Query& query, int jobId);
+
 // The sender's confirmation once the rows are stored.
 QString dispatchConfirmation(const QString& sender);
