@@ -1,6 +1,7 @@
 # Shared by ./run, ./test and the benchmark: install what is missing, configure, build.
 
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite libsodium-dev libsqlite3-dev
+          libpq-dev
           fonts-dejavu-core xvfb xauth sqlite3)
 
 as_root() {

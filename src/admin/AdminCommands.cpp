@@ -33,10 +33,21 @@ QString readSecret(QTextStream& in, QTextStream& out, const QString& prompt)
     return line;
 }
 
+int initPostgres(const QString& conninfo, QTextStream& out)
+{
+    const DatabaseLocation location = DatabaseLocation::postgres(conninfo);
+    location.refusePassword();
+    Database::create(location);
+    out << "Created Karvel's tables in the database " << location.describe() << Qt::endl;
+    return 0;
+}
+
 int init(const QStringList& args, QTextStream& out, QTextStream& err)
 {
-    if (args.size() != 1) {
-        err << "init takes one argument, the database directory.\n" << usage();
+    if (args.size() == 2 && args[0] == "--postgres")
+        return initPostgres(args[1], out);
+    if (args.size() != 1 || args[0].startsWith("--")) {
+        err << "init takes the database directory, or --postgres and a connection string.\n" << usage();
         return 2;
     }
     Database::create(args[0]);
@@ -72,6 +83,18 @@ int setDatabaseDir(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     Settings::setDatabaseDir(args[0]);
     out << "The database directory is " << QDir(args[0]).absolutePath() << Qt::endl;
+    return 0;
+}
+
+int setDatabasePostgres(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.size() != 1) {
+        err << "set-database-postgres takes one argument, the connection string.\n";
+        return 2;
+    }
+    const DatabaseLocation location = DatabaseLocation::postgres(args[0]);
+    Settings::setDatabaseLocation(location);
+    out << "The database is " << location.describe() << Qt::endl;
     return 0;
 }
 
@@ -133,8 +156,13 @@ QString usage()
 {
     return QStringLiteral("Usage: karvel-admin COMMAND\n"
                           "  init DIR                 create the database in DIR with its reference data\n"
+                          "  init --postgres CONNINFO create the tables and reference data in an empty\n"
+                          "                           PostgreSQL database (\"host=H dbname=D user=U\" or\n"
+                          "                           \"service=NAME\"; the password comes from ~/.pgpass)\n"
                           "  set-operator-password    store the operator password (read without echo)\n"
                           "  set-database-dir DIR     make DIR the program's database directory\n"
+                          "  set-database-postgres CONNINFO\n"
+                          "                           make the PostgreSQL database the program's database\n"
                           "  generate DIR --employees N --employers M [--seed S]\n"
                           "                           add realistic job seekers, employers, jobs and reports\n"
                           "                           (creates the database when DIR has none)\n");
@@ -155,6 +183,8 @@ int run(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextSt
             return setOperatorPassword(args, in, out, err);
         if (command == "set-database-dir")
             return setDatabaseDir(args, out, err);
+        if (command == "set-database-postgres")
+            return setDatabasePostgres(args, out, err);
         if (command == "generate")
             return generate(args, out, err);
     } catch (const DbError& error) {
