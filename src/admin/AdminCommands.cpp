@@ -56,6 +56,13 @@ QString readSecret(QTextStream& in, QTextStream& out, const QString& prompt)
 
 int init(const QCommandLineParser& parser, Streams& io)
 {
+    if (parser.isSet("postgres")) {
+        const DatabaseLocation location = DatabaseLocation::postgres(parser.value("postgres"));
+        location.refusePassword();
+        Database::create(location);
+        io.out << "Created Karvel's tables in the database " << location.describe() << Qt::endl;
+        return 0;
+    }
     const QString directory = parser.positionalArguments().first();
     Database::create(directory);
     io.out << "Created the database " << Database::filePath(directory) << Qt::endl;
@@ -84,6 +91,14 @@ int setDatabaseDir(const QCommandLineParser& parser, Streams& io)
     const QString directory = parser.positionalArguments().first();
     Settings::setDatabaseDir(directory);
     io.out << "The database directory is " << QDir(directory).absolutePath() << Qt::endl;
+    return 0;
+}
+
+int setDatabasePostgres(const QCommandLineParser& parser, Streams& io)
+{
+    const DatabaseLocation location = DatabaseLocation::postgres(parser.positionalArguments().first());
+    Settings::setDatabaseLocation(location);
+    io.out << "The database is " << location.describe() << Qt::endl;
     return 0;
 }
 
@@ -155,25 +170,32 @@ int generate(const QCommandLineParser& parser, Streams& io)
 
 struct Command {
     QString name;
-    bool takesDirectory; // its one argument, DIR
+    QString argument;    // its one argument ("DIR"), or none
     QString summary;     // its line in the tool's help
     QString description; // its own help
     QList<QCommandLineOption> options;
     int (*run)(const QCommandLineParser&, Streams&);
+    QString replacingOption = {}; // an option given in place of the argument
 };
 
 const QList<Command>& commands()
 {
     static const QList<Command> list = {
         {"init",
-         true,
+         "DIR",
          "create the database in DIR with its reference data",
          "Creates the database in DIR: its tables, with the reference lists of cities and degrees.\n"
-         "A database that already exists there is left untouched.",
-         {},
-         init},
+         "A database that already exists there is left untouched. With --postgres, creates them in\n"
+         "an empty PostgreSQL database instead (one that holds Karvel's tables is refused).",
+         {QCommandLineOption("postgres",
+                             "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\" or "
+                             "\"service=NAME\"), in place of DIR; the password comes from ~/.pgpass or "
+                             "PGPASSWORD, never from here.",
+                             "CONNINFO")},
+         init,
+         "postgres"},
         {"set-operator-password",
-         false,
+         {},
          "store the operator password (read without echo)",
          QString("Stores the operator password in the settings file, only as its Argon2id hash.\n"
                  "Reads it twice from the terminal without echo, or once as a line of standard input;\n"
@@ -182,13 +204,21 @@ const QList<Command>& commands()
          {},
          setOperatorPassword},
         {"set-database-dir",
-         true,
+         "DIR",
          "make DIR the program's database directory",
          "Makes DIR the database directory that Karvel opens.",
          {},
          setDatabaseDir},
+        {"set-database-postgres",
+         "CONNINFO",
+         "make a PostgreSQL database the program's database",
+         "Makes the PostgreSQL database CONNINFO the one Karvel opens, in libpq's terms\n"
+         "(\"host=H port=P dbname=D user=U sslmode=verify-full\" or \"service=NAME\"). A password is\n"
+         "refused here: each desk keeps it in ~/.pgpass (mode 0600) or PGPASSWORD.",
+         {},
+         setDatabasePostgres},
         {"generate",
-         true,
+         "DIR",
          "add generated job seekers, employers, jobs and reports",
          QString("Adds job seekers with their cities and certificates, employers with their jobs, and\n"
                  "reports of requests to the database in DIR; creates the database when DIR has none.\n"
@@ -224,7 +254,7 @@ QString toolDescription()
     QString text = "Prepares an installation of Karvel: its database and its settings.\n\nCommands:\n";
     for (const Command& command : commands())
         text += QString("  %1 %2\n")
-                    .arg(command.name + (command.takesDirectory ? " DIR" : ""), -24)
+                    .arg(command.name + (command.argument.isEmpty() ? "" : ' ' + command.argument), -24)
                     .arg(command.summary);
     return text + "\n\"" + kTool + " COMMAND --help\" describes a command and its options.";
 }
@@ -235,18 +265,22 @@ int runCommand(const Command& command, const QStringList& arguments, Streams& io
     parser.setApplicationDescription(command.description);
     parser.addOption(helpOption());
     parser.addOptions(command.options);
-    if (command.takesDirectory)
-        parser.addPositionalArgument("DIR", "The database directory.");
+    const bool takesArgument = !command.argument.isEmpty();
+    const QString what = command.argument == "DIR" ? "the database directory" : "the connection string";
+    if (takesArgument)
+        parser.addPositionalArgument(command.argument, "The " + what.mid(4) + ".");
     if (!parser.parse(QStringList{kTool} + arguments))
         return misuse(io, command.name, parser.errorText());
     if (parser.isSet("help")) {
-        io.out << help(parser, command.name + " [options]" + (command.takesDirectory ? " DIR" : ""));
+        io.out << help(parser, command.name + " [options]" + (takesArgument ? ' ' + command.argument : ""));
         return 0;
     }
-    if (parser.positionalArguments().size() != (command.takesDirectory ? 1 : 0))
+    const bool replaced = !command.replacingOption.isEmpty() && parser.isSet(command.replacingOption);
+    if (parser.positionalArguments().size() != (takesArgument && !replaced ? 1 : 0))
         return misuse(io, command.name,
-                      command.takesDirectory ? "one argument expected, the database directory."
-                                             : "no arguments expected.");
+                      replaced            ? "--" + command.replacingOption + " stands in place of " + what + "."
+                      : takesArgument ? "one argument expected, " + what + "."
+                                      : QString("no arguments expected."));
     try {
         return command.run(parser, io);
     } catch (const DbError& error) {

@@ -18,7 +18,7 @@ namespace {
 std::unique_ptr<Forms> start()
 {
     try {
-        Database::open(Settings::databaseDir());
+        Database::open(Settings::databaseLocation());
         return std::make_unique<Forms>();
     } catch (const std::exception& error) {
         Dialogs::error(QString::fromUtf8(error.what()));

@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 
 namespace Database {
 namespace {
@@ -16,6 +19,8 @@ namespace {
 const QString kConnection = QStringLiteral("karvel");
 const QString kCreateConnection = QStringLiteral("karvel-create");
 Engine s_engine = Engine::Sqlite;
+DatabaseLocation s_location; // of the program's connection, to open it again
+int s_openTransactions = 0;  // on the program's connection
 
 void run(QSqlQuery& query, const QString& text)
 {
@@ -115,6 +120,17 @@ void prepareConnection(QSqlDatabase& db, Engine engine)
     run(pragma, "PRAGMA cache_size = -32768");
     // Another desk's write holds the file for a moment: wait for it instead of failing.
     run(pragma, "PRAGMA busy_timeout = 5000");
+}
+
+// Whether the PostgreSQL server has dropped the connection. Qt's driver keeps calling
+// it open; libpq knows once a statement has met the loss.
+bool connectionLost(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return false;
+    PGconn* const pg = *static_cast<PGconn* const*>(handle.constData());
+    return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
 int schemaVersion(const QSqlDatabase& db)
@@ -254,6 +270,7 @@ void open(const DatabaseLocation& location)
         verify(db, location.describe());
         upgrade(db, location.describe());
         s_engine = location.engine;
+        s_location = location;
     } catch (...) {
         close();
         throw;
@@ -287,6 +304,20 @@ void close()
     QSqlDatabase::removeDatabase(kConnection);
 }
 
+void ensureConnected()
+{
+    // Inside a transaction a new connection would run the rest of its statements
+    // on their own: the transaction fails whole instead, and the next command
+    // connects again.
+    if (s_engine != Engine::Postgres || s_openTransactions > 0 || !QSqlDatabase::contains(kConnection))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(kConnection, false);
+    if (db.isOpen() && !connectionLost(db))
+        return;
+    db.close();
+    openConnection(db, s_location);
+}
+
 bool isOpen()
 {
     return QSqlDatabase::contains(kConnection) && QSqlDatabase::database(kConnection, false).isOpen();
@@ -306,8 +337,20 @@ QString DatabaseLocation::describe() const
     return engine == Engine::Sqlite ? Database::filePath(directory) : "PostgreSQL (" + conninfo + ")";
 }
 
+void DatabaseLocation::refusePassword() const
+{
+    // A "password=" keyword, or a URI with "user:password@".
+    static const QRegularExpression password(R"((^|[\s?&])password\s*=|^postgres(ql)?://[^/@]*:[^/@]*@)",
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (engine == Engine::Postgres && password.match(conninfo).hasMatch())
+        throw DbError("The connection string holds a password, which Karvel never keeps. Remove it and put the "
+                      "password in ~/.pgpass (readable by its owner only) or in PGPASSWORD.");
+}
+
 Transaction::Transaction()
-    : m_db(Database::connection())
+    // A connection the server dropped is made again first, so the transaction
+    // begins, and ends, on the live one.
+    : m_db((Database::ensureConnected(), Database::connection()))
 {
     if (Database::engine() == Engine::Sqlite) {
         QSqlQuery begin(m_db);
@@ -317,14 +360,17 @@ Transaction::Transaction()
         throw DbError::fromSql(m_db.lastError());
     }
     m_open = true;
+    ++Database::s_openTransactions;
 }
 
 Transaction::~Transaction()
 {
     // A failed rollback has nothing left to undo: a closed connection has dropped
     // the transaction with it.
-    if (m_open)
+    if (m_open) {
         m_db.rollback();
+        --Database::s_openTransactions;
+    }
 }
 
 void Transaction::commit()
@@ -332,6 +378,7 @@ void Transaction::commit()
     if (!m_db.commit())
         throw DbError::fromSql(m_db.lastError());
     m_open = false;
+    --Database::s_openTransactions;
 }
 
 void retryOnConflict(const std::function<void()>& unitOfWork)

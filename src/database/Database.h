@@ -35,6 +35,12 @@ void continueKeysAfterLargest();
 void close();
 bool isOpen();
 
+// Opens the program's connection again when the PostgreSQL server has dropped it (a
+// restart, a stop, a network cut) and no transaction is open. The statement that met
+// the loss has already failed with its error; the next one runs on the new
+// connection. Throws DbError when the server cannot be reached yet.
+void ensureConnected();
+
 QSqlDatabase connection();
 
 // Reference data that `create` loads: one entry per non-comment line.

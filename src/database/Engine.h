@@ -22,4 +22,7 @@ struct DatabaseLocation {
 
     // For messages: the SQLite file, or the PostgreSQL connection.
     QString describe() const;
+    // Throws DbError when the connection string carries a password: it would sit in
+    // the settings file, the shell history and the process list.
+    void refusePassword() const;
 };

@@ -16,6 +16,7 @@ constexpr int kPageRows = RowPages::kPageRows;
 
 QSqlQuery run(const Statement& statement)
 {
+    Database::ensureConnected();
     QSqlQuery query(Database::connection());
     // Rows are read once, in order: the driver need not keep them for scrolling back.
     query.setForwardOnly(true);

@@ -14,6 +14,7 @@ namespace Settings {
 namespace {
 
 const QString kDatabaseDir = QStringLiteral("DatabaseDir");
+const QString kDatabaseConnection = QStringLiteral("DatabaseConnection"); // libpq's conninfo
 const QString kOperatorPassword = QStringLiteral("OperatorPasswordHash");
 
 std::unique_ptr<QSettings> store()
@@ -47,6 +48,30 @@ QString filePath()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Karvel/karvel.conf";
 }
 
+DatabaseLocation databaseLocation()
+{
+    const QString conninfo = store()->value(kDatabaseConnection).toString();
+    if (conninfo.isEmpty())
+        return DatabaseLocation::sqlite(databaseDir());
+    const DatabaseLocation location = DatabaseLocation::postgres(conninfo);
+    location.refusePassword(); // a hand-edited file
+    return location;
+}
+
+void setDatabaseLocation(const DatabaseLocation& location)
+{
+    location.refusePassword();
+    const auto settings = privateStore();
+    // One location at a time: the other kind's entry would only mislead a reader.
+    if (location.engine == Engine::Sqlite) {
+        settings->setValue(kDatabaseDir, QDir(location.directory).absolutePath());
+        settings->remove(kDatabaseConnection);
+    } else {
+        settings->setValue(kDatabaseConnection, location.conninfo);
+        settings->remove(kDatabaseDir);
+    }
+}
+
 QString databaseDir()
 {
     return store()->value(kDatabaseDir, QDir::currentPath()).toString();
@@ -54,7 +79,7 @@ QString databaseDir()
 
 void setDatabaseDir(const QString& directory)
 {
-    privateStore()->setValue(kDatabaseDir, QDir(directory).absolutePath());
+    setDatabaseLocation(DatabaseLocation::sqlite(directory));
 }
 
 bool hasOperatorPassword()

@@ -1,5 +1,6 @@
 #include "admin/AdminCommands.h"
 #include "database/Database.h"
+#include "database/DbError.h"
 #include "session/Settings.h"
 #include "support/TestSupport.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTest>
 #include <sys/stat.h>
 
@@ -65,6 +67,10 @@ private slots:
     void helpForToolAndCommands();
     void badUsage_data();
     void badUsage();
+    void initPostgresCreatesOnceAndRefusesAgain();
+    void databaseSettingPointsAtEitherKind();
+    void connectionWithPasswordIsRefused_data();
+    void connectionWithPasswordIsRefused();
 };
 
 void TestAdmin::initCreatesOnceAndRefusesAgain()
@@ -238,6 +244,12 @@ void TestAdmin::badUsage_data()
                                                         << "the database directory";
     QTest::newRow("password as argument") << QStringList{"set-operator-password", "secret"}
                                           << "no arguments expected";
+    QTest::newRow("init --postgres without connection") << QStringList{"init", "--postgres"}
+                                                        << "Missing value after '--postgres'";
+    QTest::newRow("init with a directory and --postgres")
+        << QStringList{"init", "DIR", "--postgres", "dbname=k"} << "--postgres stands in place of";
+    QTest::newRow("set-database-postgres without connection") << QStringList{"set-database-postgres"}
+                                                              << "the connection string";
 }
 
 void TestAdmin::badUsage()
@@ -253,6 +265,88 @@ void TestAdmin::badUsage()
     QVERIFY(outcome.out.isEmpty());
     QVERIFY(!Settings::hasOperatorPassword());
     QVERIFY(!QFileInfo::exists(dir.filePath("agency")));
+}
+
+void TestAdmin::initPostgresCreatesOnceAndRefusesAgain()
+{
+    if (!TestSupport::onPostgres())
+        QSKIP("Needs the PostgreSQL server of the _pg run.");
+    TestSupport::TestDatabase db;
+    // An empty schema of its own plays the part of the agency's empty database.
+    const QString schema = "karvel_admin_init_" + QString::number(QCoreApplication::applicationPid());
+    // Unprepared: PostgreSQL prepares no schema statements.
+    QVERIFY(QSqlQuery(Database::connection()).exec("CREATE SCHEMA " + schema));
+    const QString conninfo = "options='-csearch_path=" + schema + "'";
+
+    const Outcome created = admin({"init", "--postgres", conninfo});
+    QCOMPARE(created.status, 0);
+    Database::open(DatabaseLocation::postgres(conninfo)); // every table is there
+    QCOMPARE(db.scalar("SELECT COUNT(*) FROM Degree").toInt(), Database::referenceDegrees().size());
+    db.exec("INSERT INTO Employee (Job) VALUES ('Driver')");
+
+    const Outcome again = admin({"init", "--postgres", conninfo});
+    QCOMPARE(again.status, 1);
+    QVERIFY2(again.err.contains("already holds Karvel's tables"), qPrintable(again.err));
+    QCOMPARE(db.count("Employee"), 1);
+
+    Database::open(db.location());
+    QVERIFY(QSqlQuery(Database::connection()).exec("DROP SCHEMA " + schema + " CASCADE"));
+}
+
+void TestAdmin::databaseSettingPointsAtEitherKind()
+{
+    QCOMPARE(admin({"set-database-postgres", "service=agency"}).status, 0);
+    DatabaseLocation location = Settings::databaseLocation();
+    QCOMPARE(location.engine, Engine::Postgres);
+    QCOMPARE(location.conninfo, "service=agency");
+
+    QTemporaryDir dir;
+    QCOMPARE(admin({"set-database-dir", dir.path()}).status, 0);
+    location = Settings::databaseLocation();
+    QCOMPARE(location.engine, Engine::Sqlite);
+    QCOMPARE(location.directory, QDir(dir.path()).absolutePath());
+    QVERIFY(location.conninfo.isEmpty());
+}
+
+void TestAdmin::connectionWithPasswordIsRefused_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("password keyword") << "host=db.agency dbname=karvel password=s3cret" << true;
+    QTest::newRow("spaced, first") << "password = s3cret host=db.agency" << true;
+    QTest::newRow("upper case") << "host=db.agency PASSWORD=s3cret" << true;
+    QTest::newRow("URI with user:password") << "postgresql://desk:s3cret@db.agency/karvel" << true;
+    QTest::newRow("URI parameter") << "postgres://db.agency/karvel?sslmode=verify-full&password=s3cret" << true;
+    QTest::newRow("password file") << "host=db.agency passfile=/home/desk/.pgpass" << false;
+    QTest::newRow("names with password in them") << "dbname=password_vault user=passwordless" << false;
+    QTest::newRow("URI without password") << "postgresql://desk@db.agency/karvel?sslmode=verify-full" << false;
+}
+
+void TestAdmin::connectionWithPasswordIsRefused()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(bool, refused);
+    QTemporaryDir dir;
+    Settings::setDatabaseDir(dir.path());
+
+    const Outcome set = admin({"set-database-postgres", conninfo});
+    QCOMPARE(set.status, refused ? 1 : 0);
+    if (!refused) {
+        QCOMPARE(Settings::databaseLocation().conninfo, conninfo);
+        return;
+    }
+    QVERIFY2(set.err.contains("~/.pgpass"), qPrintable(set.err));
+    QCOMPARE(Settings::databaseLocation().directory, QDir(dir.path()).absolutePath()); // unchanged
+    QFile file(Settings::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("s3cret"));
+
+    // Nor is one taken for creating the tables, nor read from a hand-edited file.
+    const Outcome init = admin({"init", "--postgres", conninfo});
+    QCOMPARE(init.status, 1);
+    QVERIFY2(init.err.contains("~/.pgpass"), qPrintable(init.err));
+    QSettings(Settings::filePath(), QSettings::IniFormat).setValue("DatabaseConnection", conninfo);
+    QVERIFY_THROWS_EXCEPTION(DbError, Settings::databaseLocation());
 }
 
 KARVEL_TEST_MAIN(TestAdmin)

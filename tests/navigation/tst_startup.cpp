@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -58,6 +59,9 @@ private slots:
     void noOperatorPasswordMatchesNothing();
     void exitEndsTheProgram();
     void startWithoutDatabaseFails();
+    void startWithUnreachableDatabaseFails_data();
+    void startWithUnreachableDatabaseFails();
+    void startOnTheConfiguredServer();
     void startWithUnreadableTableFails_data();
     void startWithUnreadableTableFails();
     void screenshots();
@@ -301,6 +305,60 @@ void TestStartup::startWithoutDatabaseFails()
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
     QVERIFY(ui.messages[0].text.contains("karvel.db"));
+}
+
+void TestStartup::startWithUnreachableDatabaseFails_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("expected"); // in the error box
+    QTest::addColumn<bool>("needsServer");
+    QTest::newRow("no server at the port") << "host=127.0.0.1 port=1 connect_timeout=5"
+                                           << "Cannot connect to the database PostgreSQL (host=127.0.0.1 port=1"
+                                           << false;
+    QTest::newRow("password in the settings") << "host=127.0.0.1 password=s3cret" << "~/.pgpass" << false;
+    // Whether the server asks for a password or trusts the host, it refuses the role.
+    QTest::newRow("role the server refuses") << "user=karvel_no_such_role"
+                                             << "Cannot connect to the database PostgreSQL (user=karvel_no_such_role"
+                                             << true;
+}
+
+void TestStartup::startWithUnreachableDatabaseFails()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(QString, expected);
+    QFETCH(bool, needsServer);
+    if (needsServer && !TestSupport::onPostgres())
+        QSKIP("Needs the PostgreSQL server of the _pg run.");
+    // Written as by hand: the admin tool refuses a password.
+    QSettings(Settings::filePath(), QSettings::IniFormat).setValue("DatabaseConnection", conninfo);
+    UiScript ui;
+
+    QCOMPARE(runKarvel(), 1);
+
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QVERIFY2(ui.messages[0].text.contains(expected), qPrintable(ui.messages[0].text));
+    QVERIFY(ui.shownWindows.isEmpty());
+    QVERIFY(!Database::isOpen());
+}
+
+void TestStartup::startOnTheConfiguredServer()
+{
+    if (!TestSupport::onPostgres())
+        QSKIP("Needs the PostgreSQL server of the _pg run.");
+    TestDatabase db;
+    Database::close();
+    Settings::setDatabaseLocation(db.location());
+    UiScript ui;
+    // The main window is up: the database is open on the configured server.
+    QTimer::singleShot(0, [] {
+        QVERIFY(Database::isOpen());
+        QCOMPARE(Database::engine(), Engine::Postgres);
+        QApplication::exit(0);
+    });
+    QCOMPARE(runKarvel(), 0);
+    QVERIFY(ui.messages.isEmpty());
+    Database::open(db.location()); // for the test database's own clean-up
 }
 
 void TestStartup::startWithUnreadableTableFails_data()

@@ -93,8 +93,13 @@ QSqlDatabase serverConnection()
 void onServer(const QString& statement)
 {
     QSqlQuery query(serverConnection());
-    if (!query.exec(statement))
-        qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+    if (query.exec(statement))
+        return;
+    // A test that restarts the server has dropped this connection too.
+    QSqlDatabase db = serverConnection();
+    db.close();
+    if (!db.open() || !QSqlQuery(db).exec(statement))
+        qFatal("%s: %s", qPrintable(statement), qPrintable(db.lastError().text()));
 }
 
 QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name)
