@@ -84,7 +84,7 @@ void TestGenerate::rowsStayInTheirRanges()
                                   "WHERE EmployeeID = Employee.ID) NOT BETWEEN 1 AND 4"),
              0);
     QCOMPARE(db.scalar("SELECT count(*) FROM (SELECT EmployeeID, City FROM Employee_City GROUP BY 1, 2 "
-                       "HAVING count(*) > 1)")
+                       "HAVING count(*) > 1) AS pairs")
                  .toInt(),
              0);
     QCOMPARE(db.count("Employee", "(SELECT count(*) FROM Employee_Degree WHERE EmployeeID = Employee.ID) > 3"), 0);
@@ -191,6 +191,8 @@ void TestGenerate::commandRefusesAccountsItDidNotMake_data()
 void TestGenerate::commandRefusesAccountsItDidNotMake()
 {
     QFETCH(QString, table);
+    if (TestSupport::onPostgres())
+        QSKIP("The command takes a SQLite folder; the generator's own tests run on both engines.");
     TestDatabase db;
     if (table == "Employee")
         db.addEmployee();

@@ -241,7 +241,7 @@ void TestSchema::transactionEndsQuietlyOnAClosedDatabase()
         db.addEmployee();
         Database::close();
     } // the rollback finds no database and must not throw
-    Database::open(db.directory());
+    Database::open(db.location());
     QCOMPARE(db.count("Employee"), 0);
 }
 
@@ -252,7 +252,7 @@ void TestSchema::transactionRollsBackOnlyItsOwnConnection()
         Transaction transaction;
         db.addEmployee();
         Database::close();
-        Database::open(db.directory());
+        Database::open(db.location());
         QVERIFY(Database::connection().transaction());
         db.addEmployer();
     } // the closed connection's transaction ends; the new one stays open

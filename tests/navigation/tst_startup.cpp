@@ -374,15 +374,23 @@ void TestStartup::startWithUnreadableTableFails()
     QFETCH(QString, table);
     TestDatabase db;
     // The table keeps its columns, so the database opens; reading any row fails.
-    db.exec("ALTER TABLE " + table + " ADD COLUMN Broken INTEGER AS (abs(-9223372036854775807 - 1))");
-    Settings::setDatabaseDir(db.directory());
+    QString failure = "integer overflow";
+    if (TestSupport::onPostgres()) {
+        failure = "division by zero";
+        db.exec("ALTER TABLE " + table + " RENAME TO Kept");
+        // Divided by zero row by row, so that only reading a row fails.
+        db.exec("CREATE VIEW " + table + " AS SELECT *, 1 / (length(Kept::text) - length(Kept::text)) AS Broken FROM Kept");
+    } else {
+        db.exec("ALTER TABLE " + table + " ADD COLUMN Broken INTEGER AS (abs(-9223372036854775807 - 1))");
+    }
+    Settings::setDatabaseLocation(db.location());
     UiScript ui;
 
     QCOMPARE(runKarvel(), 1);
 
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
-    QVERIFY2(ui.messages[0].text.contains("integer overflow"), qPrintable(ui.messages[0].text));
+    QVERIFY2(ui.messages[0].text.contains(failure), qPrintable(ui.messages[0].text));
     QVERIFY(ui.shownWindows.isEmpty());
     // Ended in order: no window outlives the start, the database is closed.
     for (QWidget* widget : QApplication::topLevelWidgets())
