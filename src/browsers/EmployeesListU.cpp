@@ -24,9 +24,9 @@ const QString kCaption = QStringLiteral("Employees");
 TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
 {
     using BrowserControls::query;
-    // The job seekers are read a page at a time in the order of their keys; the
-    // current one's cities and certificates are read by his key on each move.
-    m_query = query(this, "Query", kDefaultStatement, Qt::CaseInsensitive, Query::Reading::Pages, "ID");
+    // The job seekers are read a page at a time (their order is chosen at each
+    // showing); the current one's cities and certificates are read by his key on each move.
+    m_query = query(this, "Query", kDefaultStatement, Qt::CaseInsensitive, Query::Reading::Pages);
     m_cityQuery = query(this, "CityQuery", "select * from Employee_City order by City;", Qt::CaseInsensitive,
                         Query::Reading::Whole);
     m_degreeQuery = query(this, "DegreeQuery",

@@ -22,12 +22,11 @@ const QString kCaption = QStringLiteral("Employers");
 
 TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
 {
-    // Both lists are read a page at a time in the order of their keys; the list that
-    // follows the other reads its rows by the leading row's key on each move.
+    // Both lists are read a page at a time (the jobs' order is chosen at each showing);
+    // the list that follows the other reads its rows by the leading row's key on each move.
     m_erQuery = BrowserControls::query(this, "ErQuery", kEmployerStatement, Qt::CaseInsensitive,
                                        Query::Reading::Pages, "ID");
-    m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages,
-                                        "ID");
+    m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages);
     m_employerFields = new FieldBinding(*m_erQuery, this);
     m_jobFields = new FieldBinding(*m_jobQuery, this);
 
