@@ -63,17 +63,19 @@ void fill(QSqlDatabase& db)
     }
 }
 
-// Every table and column is there: read through a statement, which finds the
-// tables as every other statement does on either engine.
-void verify(const QSqlDatabase& db, const QString& where)
+// Every table and column of the database's version is there: read through a
+// statement, which finds the tables as every other statement does on either engine.
+void verify(const QSqlDatabase& db, const QString& where, int version)
 {
     for (const Schema::Table& table : Schema::tables()) {
+        if (table.since > version)
+            continue;
         QSqlQuery query(db);
         if (!query.exec("SELECT * FROM " + Schema::sqlName(table.name) + " LIMIT 0"))
             throw DbError(QString("The database %1 has no table %2.").arg(where, table.name));
         const QSqlRecord record = query.record();
         for (const Schema::Column& column : table.columns)
-            if (record.indexOf(column.name) < 0)
+            if (column.since <= version && record.indexOf(column.name) < 0)
                 throw DbError(
                     QString("The table %1 in %2 has no column %3.").arg(table.name, where, column.name));
     }
@@ -149,15 +151,14 @@ void createTables(QSqlDatabase& db, Engine engine)
         run(query, statement);
     fill(db);
     for (int from = 0; from < Schema::kVersion; ++from)
-        for (const QString& statement : Schema::upgrade(from))
+        for (const QString& statement : Schema::upgrade(from, engine))
             run(query, statement);
 }
 
 // Brings the database to the current schema, one version at a time, each step
 // whole or not at all; a database of a later version is refused, never misread.
-void upgrade(QSqlDatabase& db, const QString& path)
+void upgrade(QSqlDatabase& db, Engine engine, const QString& path, int version)
 {
-    const int version = schemaVersion(db);
     if (version > Schema::kVersion)
         throw DbError(QString("The database %1 was made by a newer version of Karvel (schema %2; this program "
                               "knows %3).")
@@ -169,7 +170,7 @@ void upgrade(QSqlDatabase& db, const QString& path)
             throw DbError::fromSql(db.lastError());
         try {
             QSqlQuery query(db);
-            for (const QString& statement : Schema::upgrade(from))
+            for (const QString& statement : Schema::upgrade(from, engine))
                 run(query, statement);
         } catch (...) {
             db.rollback();
@@ -267,8 +268,9 @@ void open(const DatabaseLocation& location)
         QSqlDatabase db = addConnection(location, kConnection);
         openConnection(db, location);
         prepareConnection(db, location.engine);
-        verify(db, location.describe());
-        upgrade(db, location.describe());
+        const int version = schemaVersion(db);
+        verify(db, location.describe(), version);
+        upgrade(db, location.engine, location.describe(), version);
         s_engine = location.engine;
         s_location = location;
     } catch (...) {

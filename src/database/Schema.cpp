@@ -68,7 +68,28 @@ const std::vector<Table> kTables = {
       {"From", T::Text},
       {"Accept", T::Boolean},
       {"Date", T::Text},
-      {"For", T::Text}}},
+      {"For", T::Text},
+      // When the request was sent, as ISO 8601 UTC; `Date` keeps the day as shown.
+      {"SentAt", T::Text, 2}}},
+    // The agency's record of its decisions. A row copies the names as they stood when
+    // the request was decided, so it outlives the deletions and expiries that follow.
+    {"Decision",
+     {{"ID", T::Key},
+      {"Outcome", T::Text}, // "accepted" or "rejected"
+      {"RequestedBy", T::Text}, // the role that sent the request
+      {"EmployeeID", T::Integer},
+      {"EmployerID", T::Integer},
+      {"JobID", T::Integer},
+      {"EmployeeName", T::Text},
+      {"RequestedJob", T::Text},
+      {"EmployerTitle", T::Text},
+      {"JobTitle", T::Text},
+      {"JobLocation", T::Text},
+      {"RequestedAt", T::Text}, // ISO 8601 UTC
+      {"DecidedAt", T::Text}, // ISO 8601 UTC
+      {"DeskHost", T::Text},
+      {"DeskUser", T::Text}},
+     2},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -98,6 +119,11 @@ const QStringList kVersion1 = {
     "DROP INDEX Employee_City_EmployeeID",
     "CREATE INDEX Employee_Waiting ON Employee (ID) WHERE Found = FALSE",
     "CREATE INDEX Job_Location ON Job (Location)",
+};
+
+// Version 2: the record of decisions, read by month.
+const QStringList kVersion2Indexes = {
+    "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt)",
 };
 
 QString sqliteColumn(const Table& table, const Column& column)
@@ -146,6 +172,42 @@ QString postgresColumn(const Table& table, const Column& column)
     return name;
 }
 
+QString columnDefinition(Engine engine, const Table& table, const Column& column)
+{
+    return engine == Engine::Sqlite ? sqliteColumn(table, column) : postgresColumn(table, column);
+}
+
+QString createTable(Engine engine, const Table& table)
+{
+    QStringList columns;
+    for (const Column& column : table.columns)
+        columns << columnDefinition(engine, table, column);
+    const QString create = "CREATE TABLE " + sqlName(table.name) + " (" + columns.join(", ") + ")";
+    // STRICT makes SQLite refuse values of the wrong type instead of storing them.
+    return engine == Engine::Sqlite ? create + " STRICT" : create;
+}
+
+// The tables and columns that the given version added.
+QStringList additions(Engine engine, int version)
+{
+    QStringList statements;
+    for (const Table& table : kTables) {
+        if (table.since == version) {
+            Table created = table;
+            std::erase_if(created.columns, [&](const Column& column) { return column.since > version; });
+            statements << createTable(engine, created);
+            continue;
+        }
+        if (table.since > version)
+            continue;
+        for (const Column& column : table.columns)
+            if (column.since == version && version > 0)
+                statements << "ALTER TABLE " + sqlName(table.name) + " ADD COLUMN " +
+                                  columnDefinition(engine, table, column);
+    }
+    return statements;
+}
+
 } // namespace
 
 const std::vector<Table>& tables()
@@ -186,16 +248,7 @@ QString sqlName(const QString& name)
 
 QStringList ddl(Engine engine)
 {
-    QStringList statements;
-    for (const Table& table : kTables) {
-        QStringList columns;
-        for (const Column& column : table.columns)
-            columns << (engine == Engine::Sqlite ? sqliteColumn(table, column) : postgresColumn(table, column));
-        const QString create = "CREATE TABLE " + sqlName(table.name) + " (" + columns.join(", ") + ")";
-        // STRICT makes SQLite refuse values of the wrong type instead of storing them.
-        statements << (engine == Engine::Sqlite ? create + " STRICT" : create);
-    }
-    return statements + kIndexes;
+    return additions(engine, 0) + kIndexes;
 }
 
 QString explicitKeys(Engine engine)
@@ -209,11 +262,13 @@ QString versionTable()
     return QStringLiteral("SchemaVersion");
 }
 
-QStringList upgrade(int from)
+QStringList upgrade(int from, Engine engine)
 {
-    QStringList statements;
+    QStringList statements = additions(engine, from + 1);
     if (from == 0)
-        statements = kVersion1;
+        statements += kVersion1;
+    if (from == 1)
+        statements += kVersion2Indexes;
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

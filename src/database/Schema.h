@@ -21,11 +21,13 @@ enum class ColumnType {
 struct Column {
     QString name;
     ColumnType type;
+    int since = 0; // the schema version that added the column
 };
 
 struct Table {
     QString name;
     std::vector<Column> columns;
+    int since = 0; // the schema version that added the table
 };
 
 const std::vector<Table>& tables();
@@ -33,8 +35,8 @@ const Table* findTable(const QString& name);
 // The table's key that the database assigns, or nullptr.
 const Column* generatedKey(const QString& table);
 
-// Statements that create the tables and indexes of the first version; `upgrade`
-// brings them to the current one. The tables follow the same rules on every
+// Statements that create the tables, columns and indexes of the first version;
+// `upgrade` brings them to the current one. The tables follow the same rules on every
 // engine: 32- and 16-bit integers, true/false flags, texts stored whole, keys the
 // database assigns and never reuses.
 QStringList ddl(Engine engine);
@@ -44,11 +46,11 @@ QString explicitKeys(Engine engine);
 
 // The schema's version: a database records the version it was brought to in the
 // table `SchemaVersion`; a database without it is of version 0.
-constexpr int kVersion = 1;
+constexpr int kVersion = 2;
 QString versionTable();
 
 // The statements that bring a database of version `from` to version `from + 1`.
-QStringList upgrade(int from);
+QStringList upgrade(int from, Engine engine);
 
 // A name as an SQL identifier: "First Name" -> "\"First Name\"".
 QString quoted(const QString& identifier);
