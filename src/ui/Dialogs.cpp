@@ -3,6 +3,7 @@
 #include "Window.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 
 namespace Dialogs {
@@ -10,6 +11,7 @@ namespace {
 
 MessageHook g_messageHook;
 ModalHook g_modalHook;
+SaveFileHook g_saveFileHook;
 
 QMessageBox::Icon iconFor(MessageKind kind)
 {
@@ -57,6 +59,13 @@ int runModal(Window& window)
     return window.exec();
 }
 
+QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter)
+{
+    if (g_saveFileHook)
+        return g_saveFileHook(caption, suggestedName);
+    return QFileDialog::getSaveFileName(QApplication::activeModalWidget(), caption, suggestedName, filter);
+}
+
 void setMessageHook(MessageHook hook)
 {
     g_messageHook = std::move(hook);
@@ -67,10 +76,16 @@ void setModalHook(ModalHook hook)
     g_modalHook = std::move(hook);
 }
 
+void setSaveFileHook(SaveFileHook hook)
+{
+    g_saveFileHook = std::move(hook);
+}
+
 void resetHooks()
 {
     g_messageHook = nullptr;
     g_modalHook = nullptr;
+    g_saveFileHook = nullptr;
 }
 
 } // namespace Dialogs

@@ -21,10 +21,15 @@ inline void warning(const QString& text) { message(MessageKind::Warning, text); 
 // Runs an already prepared window until it closes; returns its result.
 int runModal(Window& window);
 
+// Asks where to save a file, starting from `suggestedName`; "" when the user cancels.
+QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter);
+
 using MessageHook = std::function<void(MessageKind, const QString&)>;
 using ModalHook = std::function<int(Window&)>;
+using SaveFileHook = std::function<QString(const QString& caption, const QString& suggestedName)>;
 void setMessageHook(MessageHook hook);
 void setModalHook(ModalHook hook);
+void setSaveFileHook(SaveFileHook hook);
 void resetHooks();
 
 } // namespace Dialogs

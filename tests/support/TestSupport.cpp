@@ -307,6 +307,10 @@ UiScript::UiScript()
         window.hide();
         return window.result();
     });
+    Dialogs::setSaveFileHook([this](const QString&, const QString& suggestedName) {
+        saveQuestions << suggestedName;
+        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    });
 }
 
 UiScript::~UiScript()

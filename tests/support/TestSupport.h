@@ -98,6 +98,9 @@ public:
     QStringList problems;      // unscripted windows, windows left open
     int pendingModals() const { return int(m_actions.size()); }
     QStringList shownWindows;  // class names, in the order they were run
+    // Answers to the save-file questions, in order ("" cancels); an unanswered one cancels.
+    QStringList saveAnswers;
+    QStringList saveQuestions; // the suggested names of the questions asked
 
 private:
     std::deque<std::pair<QString, std::function<void(Window&)>>> m_actions;
