@@ -106,7 +106,7 @@ int setDatabasePostgres(const QCommandLineParser& parser, Streams& io)
 class OpenDatabase
 {
 public:
-    explicit OpenDatabase(const QString& directory) { Database::open(directory); }
+    explicit OpenDatabase(const DatabaseLocation& location) { Database::open(location); }
     ~OpenDatabase() { Database::close(); }
     OpenDatabase(const OpenDatabase&) = delete;
     OpenDatabase& operator=(const OpenDatabase&) = delete;
@@ -138,14 +138,18 @@ int generate(const QCommandLineParser& parser, Streams& io)
                               .arg(text));
         numbers[name] = *number;
     }
-    const QString directory = parser.positionalArguments().first();
-    const bool fresh = !QFileInfo::exists(Database::filePath(directory));
+    const DatabaseLocation location = parser.isSet("postgres")
+                                          ? DatabaseLocation::postgres(parser.value("postgres"))
+                                          : DatabaseLocation::sqlite(parser.positionalArguments().first());
+    location.refusePassword();
+    // A folder without a database gets a new one; a PostgreSQL database must be made with init.
+    const bool fresh = location.engine == Engine::Sqlite && !QFileInfo::exists(Database::filePath(location.directory));
     if (fresh)
-        Database::create(directory);
-    const OpenDatabase database(directory);
+        Database::create(location);
+    const OpenDatabase database(location);
     // The tool cannot tell its own accounts from real ones, so it adds to none unasked.
     if (!parser.isSet("append") && Generator::accounts() > 0) {
-        io.err << "The database " << Database::filePath(directory)
+        io.err << "The database " << location.describe()
                << " already holds accounts; nothing was added. Generated accounts have passwords that anyone "
                   "can work out; give --append to add them all the same.\n";
         return 1;
@@ -154,7 +158,7 @@ int generate(const QCommandLineParser& parser, Streams& io)
     timer.start();
     const Generator::Summary summary =
         Generator::generate({int(numbers["employees"]), int(numbers["employers"]), quint64(numbers["seed"])});
-    io.out << (fresh ? "Created " : "Added to ") << Database::filePath(directory) << " in "
+    io.out << (fresh ? "Created " : "Added to ") << location.describe() << " in "
            << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s:\n";
     const auto range = [](qint64 first, qint64 last) {
         return first == 0 ? QString("none") : QString("IDs %1 to %2").arg(first).arg(last);
@@ -178,6 +182,15 @@ struct Command {
     QString replacingOption = {}; // an option given in place of the argument
 };
 
+QCommandLineOption postgresOption()
+{
+    return QCommandLineOption("postgres",
+                              "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\" or "
+                              "\"service=NAME\"), in place of DIR; the password comes from ~/.pgpass or "
+                              "PGPASSWORD, never from here.",
+                              "CONNINFO");
+}
+
 const QList<Command>& commands()
 {
     static const QList<Command> list = {
@@ -187,11 +200,7 @@ const QList<Command>& commands()
          "Creates the database in DIR: its tables, with the reference lists of cities and degrees.\n"
          "A database that already exists there is left untouched. With --postgres, creates them in\n"
          "an empty PostgreSQL database instead (one that holds Karvel's tables is refused).",
-         {QCommandLineOption("postgres",
-                             "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\" or "
-                             "\"service=NAME\"), in place of DIR; the password comes from ~/.pgpass or "
-                             "PGPASSWORD, never from here.",
-                             "CONNINFO")},
+         {postgresOption()},
          init,
          "postgres"},
         {"set-operator-password",
@@ -222,6 +231,7 @@ const QList<Command>& commands()
          "add generated job seekers, employers, jobs and reports",
          QString("Adds job seekers with their cities and certificates, employers with their jobs, and\n"
                  "reports of requests to the database in DIR; creates the database when DIR has none.\n"
+                 "With --postgres, adds them to a PostgreSQL database made by init --postgres.\n"
                  "The same numbers and seed give the same rows.\n"
                  "Passwords: %1.\n"
                  "Anyone who reads this can sign in as a generated account, so a database that already\n"
@@ -231,8 +241,10 @@ const QList<Command>& commands()
           QCommandLineOption("employers", "Employers to add, each with 1 to 5 jobs (0 when not given).", "N",
                              "0"),
           QCommandLineOption("seed", "Seed of the random choices (1 when not given).", "S", "1"),
-          QCommandLineOption("append", "Add to a database that already holds accounts.")},
-         generate},
+          QCommandLineOption("append", "Add to a database that already holds accounts."),
+          postgresOption()},
+         generate,
+         "postgres"},
     };
     return list;
 }

@@ -67,7 +67,7 @@ private slots:
     void helpForToolAndCommands();
     void badUsage_data();
     void badUsage();
-    void initPostgresCreatesOnceAndRefusesAgain();
+    void initAndGenerateOnPostgres();
     void databaseSettingPointsAtEitherKind();
     void connectionWithPasswordIsRefused_data();
     void connectionWithPasswordIsRefused();
@@ -267,7 +267,7 @@ void TestAdmin::badUsage()
     QVERIFY(!QFileInfo::exists(dir.filePath("agency")));
 }
 
-void TestAdmin::initPostgresCreatesOnceAndRefusesAgain()
+void TestAdmin::initAndGenerateOnPostgres()
 {
     if (!TestSupport::onPostgres())
         QSKIP("Needs the PostgreSQL server of the _pg run.");
@@ -288,6 +288,14 @@ void TestAdmin::initPostgresCreatesOnceAndRefusesAgain()
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains("already holds Karvel's tables"), qPrintable(again.err));
     QCOMPARE(db.count("Employee"), 1);
+
+    // generate fills the same database, and adds to its accounts only when told to.
+    const QStringList generate = {"generate", "--postgres", conninfo, "--employees", "20", "--employers", "3"};
+    QCOMPARE(admin(generate).status, 1);
+    const Outcome generated = admin(generate + QStringList{"--append"});
+    QCOMPARE(generated.status, 0);
+    Database::open(DatabaseLocation::postgres(conninfo));
+    QCOMPARE(db.count("Employee"), 21);
 
     Database::open(db.location());
     QVERIFY(QSqlQuery(Database::connection()).exec("DROP SCHEMA " + schema + " CASCADE"));
