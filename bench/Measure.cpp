@@ -1,6 +1,11 @@
 #include "Measure.h"
 
+#include "database/Database.h"
+#include "database/Query.h"
+
 #include <QCoreApplication>
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,7 +15,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <sqlite3.h>
 
 namespace Measure {
 
@@ -58,14 +62,46 @@ double peakMemoryMiB()
     return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
 }
 
-StatementLog::StatementLog(sqlite3* db) : m_db(db)
+namespace {
+
+// The statement with each `?` outside quotes replaced by its value as an SQL literal.
+QString expanded(const Statement& statement)
 {
-    sqlite3_trace_v2(m_db, SQLITE_TRACE_STMT, &StatementLog::traced, this);
+    const QSqlDriver* driver = Database::connection().driver();
+    QString text;
+    int next = 0;
+    QChar quote;
+    for (const QChar c : statement.text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '?' && next < statement.values.size()) {
+            const QVariant& value = statement.values[next++];
+            QSqlField field(QString(), value.metaType());
+            field.setValue(value);
+            text += value.isNull() ? QStringLiteral("NULL") : driver->formatValue(field);
+            continue;
+        }
+        text += c;
+    }
+    return text;
+}
+
+} // namespace
+
+StatementLog::StatementLog()
+{
+    Query::setStatementObserver([this](const Statement& statement) {
+        if (m_recording)
+            m_statements << expanded(statement);
+    });
 }
 
 StatementLog::~StatementLog()
 {
-    sqlite3_trace_v2(m_db, 0, nullptr, nullptr);
+    Query::setStatementObserver(nullptr);
 }
 
 void StatementLog::start()
@@ -80,22 +116,9 @@ QStringList StatementLog::stop()
     return m_statements;
 }
 
-int StatementLog::traced(unsigned, void* self, void* statement, void* text)
-{
-    auto* log = static_cast<StatementLog*>(self);
-    const char* sql = static_cast<const char*>(text);
-    // Statements inside triggers come as comments; the outer statement covers them.
-    if (!log->m_recording || (sql && sql[0] == '-' && sql[1] == '-'))
-        return 0;
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
-    log->m_statements << QString::fromUtf8(expanded ? expanded : sql);
-    sqlite3_free(expanded);
-    return 0;
-}
-
 namespace {
 
-QString script(const QStringList& statements)
+QString script(Engine engine, const QStringList& statements)
 {
     static const QRegularExpression control(R"(^\s*(BEGIN|COMMIT|END|ROLLBACK|SAVEPOINT|RELEASE)\b)",
                                             QRegularExpression::CaseInsensitiveOption);
@@ -114,37 +137,53 @@ QString script(const QStringList& statements)
     }
     if (writes)
         lines = QStringList{"BEGIN;"} + lines + QStringList{"ROLLBACK;"};
+    // psql goes on after a failed statement unless told otherwise.
+    if (engine == Engine::Postgres)
+        lines.prepend("\\set ON_ERROR_STOP on");
     return lines.join('\n');
+}
+
+QStringList toolCommand(const DatabaseLocation& database)
+{
+    if (database.engine == Engine::Sqlite)
+        return {"sqlite3", Database::filePath(database.directory)};
+    return {"psql", "-X", "-q", "-d", database.conninfo};
 }
 
 } // namespace
 
-RawRun runSqlite3(const QString& databaseFile, const QStringList& statements)
+QString rawToolName(const DatabaseLocation& database)
+{
+    return toolCommand(database).first();
+}
+
+RawRun runRawTool(const DatabaseLocation& database, const QStringList& statements)
 {
     // The statements go in on standard input: one argument may hold only 128 KiB.
     QTemporaryFile input;
     if (!input.open())
         return {};
-    input.write(script(statements).toUtf8());
+    input.write(script(database.engine, statements).toUtf8());
     input.flush();
     QProcess helper;
     helper.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper.start(QCoreApplication::applicationDirPath() + "/karvel-raw-sqlite3", {databaseFile, input.fileName()});
+    helper.start(QCoreApplication::applicationDirPath() + "/karvel-raw-tool",
+                 QStringList{input.fileName()} + toolCommand(database));
     helper.waitForFinished(-1);
     const QList<QByteArray> figures = helper.readAllStandardOutput().trimmed().split(' ');
     if (helper.exitCode() != 0 || figures.size() != 2) {
-        std::fprintf(stderr, "karvel-bench: the sqlite3 run failed\n");
+        std::fprintf(stderr, "karvel-bench: the %s run failed\n", qPrintable(rawToolName(database)));
         return {};
     }
     return {figures[0].toDouble(), figures[1].toDouble()};
 }
 
-RawRun medianRawRun(int times, const QString& databaseFile, const QStringList& statements)
+RawRun medianRawRun(int times, const DatabaseLocation& database, const QStringList& statements)
 {
     std::vector<double> durations;
     double peak = 0;
     for (int i = 0; i < times; ++i) {
-        const RawRun run = runSqlite3(databaseFile, statements);
+        const RawRun run = runRawTool(database, statements);
         durations.push_back(run.ms);
         peak = std::max(peak, run.peakMiB);
     }

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "database/Engine.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <vector>
 
 class QWidget;
-struct sqlite3;
 
-// Timing, memory and the raw sqlite3 floor of the benchmark.
+// Timing, memory and the raw floor of the benchmark: the engine's own command-line tool.
 namespace Measure {
 
 // Milliseconds on the steady clock since an arbitrary start.
@@ -25,34 +26,35 @@ void showPainted(QWidget& window);
 // The peak resident set of this process so far (VmHWM), in MiB.
 double peakMemoryMiB();
 
-// Records every statement the connection runs, with its bound values written in.
+// Records every statement the program's queries run, with its bound values written
+// in as the engine's literals, so that the engine's own tool can run them again.
 class StatementLog
 {
 public:
-    explicit StatementLog(sqlite3* db);
+    StatementLog();
     ~StatementLog();
 
     void start();
     QStringList stop();
 
 private:
-    static int traced(unsigned kind, void* self, void* statement, void* text);
-
-    sqlite3* m_db;
     bool m_recording = false;
     QStringList m_statements;
 };
 
-// The same statements run by the sqlite3 command-line tool on the database file,
-// output thrown away. Statements that write are rolled back.
+// The same statements run by the engine's command-line tool (sqlite3 on the database
+// file, psql on the database), output thrown away. Statements that write are rolled back.
 struct RawRun {
     double ms = 0;
     double peakMiB = 0;
 };
-// Started through karvel-raw-sqlite3, which sits beside karvel-bench.
-RawRun runSqlite3(const QString& databaseFile, const QStringList& statements);
+// Started through karvel-raw-tool, which sits beside karvel-bench.
+RawRun runRawTool(const DatabaseLocation& database, const QStringList& statements);
 
 // The median of `times` runs, and the largest peak among them.
-RawRun medianRawRun(int times, const QString& databaseFile, const QStringList& statements);
+RawRun medianRawRun(int times, const DatabaseLocation& database, const QStringList& statements);
+
+// "sqlite3" or "psql".
+QString rawToolName(const DatabaseLocation& database);
 
 } // namespace Measure

@@ -8,7 +8,6 @@
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "database/Statement.h"
-#include "database/SqliteFunctions.h"
 #include "matching/ReportU.h"
 #include "matching/UserHomeU.h"
 #include "navigation/LoginU.h"
@@ -104,15 +103,18 @@ void print(const QString& line)
 
 } // namespace
 
-Session::Session(const QString& workDirectory, const QString& pristineFile) : m_pristine(pristineFile)
+Session::Session(const DatabaseLocation& work, const DatabaseLocation& pristine, const QString& sqliteFigures)
+    : m_pristine(pristine)
 {
+    if (!sqliteFigures.isEmpty())
+        readSqliteFigures(sqliteFigures);
     Dialogs::setModalHook([this](Window& window) { return runModal(window); });
     Dialogs::setMessageHook([this](Dialogs::MessageKind kind, const QString& text) {
         if (kind != Dialogs::MessageKind::Information)
             problem("message box: " + text);
     });
-    Database::open(workDirectory);
-    m_log = std::make_unique<Measure::StatementLog>(sqliteHandle(Database::connection()));
+    Database::open(work);
+    m_log = std::make_unique<Measure::StatementLog>();
     // The start-up once more in this process, to learn the statements it runs.
     m_log->start();
     m_forms = std::make_unique<Forms>();
@@ -283,6 +285,7 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
     QString floor = "—";
     QString ratio = "—";
     saveStatements(figure, statements);
+    saveFigure(figure, ms);
     if (!statements.isEmpty()) {
         const Measure::RawRun raw = Measure::medianRawRun(3, m_pristine, statements);
         m_floorPeakMiB = std::max(m_floorPeakMiB, raw.peakMiB);
@@ -291,14 +294,58 @@ void Session::row(const QString& figure, double ms, const QStringList& statement
         ratio = ms < 0 ? "—" : number(ms / floorMs);
     }
     const bool hasTarget = limitMs > 0;
-    const QString target = hasTarget ? "< " + QString::number(limitMs) + " ms" : "—";
+    QString target = hasTarget ? "< " + QString::number(limitMs) + " ms" : "—";
     // Targets are set for agencies of 100,000 and 1,000,000 job seekers; at other
     // sizes they are shown unjudged.
-    const bool judged = hasTarget && judgedSize() && ms >= 0;
-    const QString verdict = !judged ? QString() : ms < limitMs ? " ✓" : " ✗";
+    bool met = !hasTarget || ms < limitMs;
+    QString comparison;
+    if (!m_sqliteFigures.isEmpty()) {
+        // Beside SQLite: at most twice its time, or within a millisecond of it for
+        // figures too small for a ratio to mean anything.
+        const double sqlite = m_sqliteFigures.value(figure, -1);
+        const bool close = sqlite < 0 || ms < 0 || ms < 2 * sqlite || ms - sqlite < 1;
+        comparison = sqlite < 0 ? " — | — |" : QString(" %1 ms | %2 |").arg(number(sqlite), number(ms / sqlite));
+        if (sqlite >= 0) {
+            target = (hasTarget ? target + ", " : QString()) + "< 2× SQLite";
+            met = met && close;
+        }
+    }
+    const bool judged = (hasTarget || !m_sqliteFigures.isEmpty()) && judgedSize() && ms >= 0;
+    const QString verdict = !judged ? QString() : met ? " ✓" : " ✗";
     // Nothing to time: a list of one row has no next row, or the window did not open.
     const QString karvel = ms < 0 ? QString("—") : number(ms) + " ms";
-    print(QString("| %1 | %2 | %3 | %4 | %5%6 |").arg(figure, karvel, floor, ratio, target, verdict));
+    print(QString("| %1 | %2 | %3 | %4 |%5 %6%7 |").arg(figure, karvel, floor, ratio, comparison, target, verdict));
+}
+
+// With KARVEL_BENCH_RESULTS=FILE, each figure is added to FILE as "figure<TAB>ms", for
+// the PostgreSQL run to compare with.
+void Session::saveFigure(const QString& figure, double ms)
+{
+    const QString path = qEnvironmentVariable("KARVEL_BENCH_RESULTS");
+    QFile file(path);
+    if (path.isEmpty() || ms < 0 || !file.open(QIODevice::Append | QIODevice::Text))
+        return;
+    file.write((figure + '\t' + QString::number(ms, 'f', 3) + '\n').toUtf8());
+}
+
+void Session::readSqliteFigures(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        problem("cannot read the SQLite figures in " + path);
+        return;
+    }
+    while (!file.atEnd()) {
+        const QStringList fields = QString::fromUtf8(file.readLine()).trimmed().split('\t');
+        if (fields.size() == 2)
+            m_sqliteFigures.insert(fields[0], fields[1].toDouble());
+    }
+}
+
+// Row moves on a database server cross the network: they are held to a looser target.
+double Session::moveTargetMs() const
+{
+    return m_pristine.engine == Engine::Postgres ? kSlowestMoveMs : kMoveMs;
 }
 
 // The median move is held against what the statements of all moves cost sqlite3 per
@@ -316,7 +363,7 @@ void Session::moveRows(const QString& list, const Moves& moves)
     QStringList slowest;
     for (int i = 0; i < slowestRuns; ++i)
         slowest += moves.slowestStatements;
-    row(QString("%1: next row, median of %2").arg(list).arg(moves.count), moves.median, all, kMoveMs,
+    row(QString("%1: next row, median of %2").arg(list).arg(moves.count), moves.median, all, moveTargetMs(),
         rounds * count);
     row(QString("%1: next row, slowest of %2").arg(list).arg(moves.count), moves.slowest, slowest, kSlowestMoveMs,
         slowestRuns);
@@ -337,14 +384,24 @@ void Session::printDataSize()
 {
     m_employees = scalar("SELECT count(*) FROM Employee");
     const auto count = [](const QString& table) { return QString::number(scalar("SELECT count(*) FROM " + table)); };
+    const double bytes = m_pristine.engine == Engine::Sqlite
+                             ? double(QFileInfo(Database::filePath(m_pristine.directory)).size())
+                             : double(scalar("SELECT pg_database_size(current_database())"));
     print(QString("%1 job seekers (%2 cities, %3 certificates), %4 employers, %5 jobs, %6 reports; "
-                  "database file %7 MiB.")
+                  "database %7 MiB on %8.")
               .arg(count("Employee"), count("Employee_City"), count("Employee_Degree"), count("Employer"),
                    count("Job"), count("Report"))
-              .arg(QFileInfo(m_pristine).size() / 1048576.0, 0, 'f', 0));
+              .arg(bytes / 1048576.0, 0, 'f', 0)
+              .arg(m_pristine.engine == Engine::Sqlite ? "SQLite" : "PostgreSQL"));
     print("");
-    print("| Figure | Karvel | sqlite3 floor | ratio | target |");
-    print("|---|---:|---:|---:|---|");
+    const QString floor = Measure::rawToolName(m_pristine) + " floor";
+    if (m_sqliteFigures.isEmpty()) {
+        print("| Figure | Karvel | " + floor + " | ratio | target |");
+        print("|---|---:|---:|---:|---|");
+    } else {
+        print("| Figure | Karvel | " + floor + " | ratio | SQLite | × SQLite | target |");
+        print("|---|---:|---:|---:|---:|---:|---|");
+    }
 }
 
 void Session::startup(double startupMs)
@@ -600,10 +657,18 @@ void Session::decisions()
 
 void Session::memory()
 {
+    const QString figure = "peak memory of the session";
     const double peak = Measure::peakMemoryMiB();
+    saveFigure(figure, peak);
+    QString comparison;
+    if (!m_sqliteFigures.isEmpty()) {
+        const double sqlite = m_sqliteFigures.value(figure, -1);
+        comparison = sqlite < 0 ? " — | — |" : QString(" %1 MiB | %2 |").arg(number(sqlite), number(peak / sqlite));
+    }
     const QString verdict = !judgedSize() ? QString() : peak < kPeakMiB ? " ✓" : " ✗";
-    print(QString("| peak memory of the session | %1 MiB | %2 MiB | %3 | < %4 MiB%5 |")
-              .arg(number(peak), number(m_floorPeakMiB), number(peak / std::max(1.0, m_floorPeakMiB)))
+    print(QString("| %1 | %2 MiB | %3 MiB | %4 |%5 < %6 MiB%7 |")
+              .arg(figure, number(peak), number(m_floorPeakMiB), number(peak / std::max(1.0, m_floorPeakMiB)),
+                   comparison)
               .arg(kPeakMiB)
               .arg(verdict));
 }

@@ -2,6 +2,9 @@
 
 #include "Measure.h"
 
+#include "database/Engine.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,13 +17,15 @@ class Window;
 
 // One benchmark session on one database: the program's windows driven headless
 // through their handlers, each figure printed as a row of a Markdown table beside
-// the same statements run by the sqlite3 command-line tool.
+// the same statements run by the engine's command-line tool (sqlite3 or psql), and
+// beside the same figure on SQLite when a PostgreSQL run is given SQLite's figures.
 class Session
 {
 public:
-    // `workDirectory` holds a copy of the database that the session may change;
-    // `pristineFile` is the untouched original that the sqlite3 floor reads.
-    Session(const QString& workDirectory, const QString& pristineFile);
+    // `work` is a copy of the database that the session may change; `pristine` the
+    // untouched original that the floor reads. `sqliteFigures` holds the figures of
+    // a SQLite run to compare with (KARVEL_BENCH_RESULTS of that run), or is empty.
+    Session(const DatabaseLocation& work, const DatabaseLocation& pristine, const QString& sqliteFigures = {});
     ~Session();
 
     // `startupMs` is the start-up measured in separate processes.
@@ -77,7 +82,12 @@ private:
     void decisions();
     void memory();
 
-    QString m_pristine;
+    void readSqliteFigures(const QString& path);
+    void saveFigure(const QString& figure, double ms);
+    double moveTargetMs() const;
+
+    DatabaseLocation m_pristine;
+    QHash<QString, double> m_sqliteFigures;
     std::unique_ptr<Forms> m_forms;
     std::unique_ptr<Measure::StatementLog> m_log;
     QStringList m_startupStatements;

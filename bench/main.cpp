@@ -1,10 +1,15 @@
 // karvel-bench: times the program's real code paths on one generated database and
-// prints them as a Markdown table beside the raw sqlite3 floor. bench/run builds it,
-// generates the databases and runs it once per size, each in its own process so
-// that peak memory figures do not mix.
+// prints them as a Markdown table beside the raw floor of the engine's own tool.
+// bench/run builds it, generates the databases and runs it once per size and engine,
+// each in its own process so that peak memory figures do not mix.
 //
-//   karvel-bench DIR             the figures for the database in DIR
-//   karvel-bench --startup DIR   (internal) start as the program does, say "shown"
+//   karvel-bench DIR                  the figures for the SQLite database in DIR
+//   karvel-bench --postgres DBNAME    the figures for the PostgreSQL database DBNAME on
+//                                     the server of libpq's environment (PGHOST, ...)
+//   karvel-bench --startup ENGINE AT  (internal) start as the program does, say "shown"
+//
+// KARVEL_BENCH_RESULTS=FILE saves each figure; KARVEL_BENCH_COMPARE=FILE shows each
+// figure beside the one saved in FILE (bench/run: PostgreSQL beside SQLite).
 
 #include "Measure.h"
 #include "Session.h"
@@ -18,16 +23,30 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
 
-// The program's start-up up to its main window on screen; then leaves at once.
-int startupChild(const QString& directory)
+DatabaseLocation locationFrom(const QString& engine, const QString& where)
 {
-    Database::open(directory);
+    return engine == "postgres" ? DatabaseLocation::postgres(where) : DatabaseLocation::sqlite(where);
+}
+
+QStringList startupArguments(const DatabaseLocation& location)
+{
+    return location.engine == Engine::Postgres ? QStringList{"--startup", "postgres", location.conninfo}
+                                               : QStringList{"--startup", "sqlite", location.directory};
+}
+
+// The program's start-up up to its main window on screen; then leaves at once.
+int startupChild(const DatabaseLocation& location)
+{
+    Database::open(location);
     Forms forms;
     Measure::showPainted(forms.MainForm());
     std::fputs("shown\n", stdout);
@@ -36,14 +55,14 @@ int startupChild(const QString& directory)
 }
 
 // From starting a process to its main window shown, the median of three starts.
-double startupMs(const QString& directory)
+double startupMs(const DatabaseLocation& location)
 {
     std::vector<double> times;
     for (int i = 0; i < 3; ++i) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const double start = Measure::now();
-        child.start(QCoreApplication::applicationFilePath(), {"--startup", directory});
+        child.start(QCoreApplication::applicationFilePath(), startupArguments(location));
         if (!child.waitForReadyRead(600000) || !child.readAll().startsWith("shown")) {
             std::fprintf(stderr, "karvel-bench: the start-up did not finish\n");
             return 0;
@@ -54,7 +73,14 @@ double startupMs(const QString& directory)
     return Measure::median(times);
 }
 
-int figures(const QString& directory)
+void measure(const DatabaseLocation& work, const DatabaseLocation& pristine)
+{
+    const double startup = startupMs(work);
+    Session session(work, pristine, qEnvironmentVariable("KARVEL_BENCH_COMPARE"));
+    session.run(startup);
+}
+
+int sqliteFigures(const QString& directory)
 {
     const QString pristine = Database::filePath(directory);
     if (!QFile::exists(pristine)) {
@@ -62,8 +88,8 @@ int figures(const QString& directory)
         return 1;
     }
     // Opening brings a database of an older schema to the current one. The original is
-    // opened once here, so that neither the session nor the sqlite3 floor counts the
-    // upgrade and both read the same indexes.
+    // opened once here, so that neither the session nor the floor counts the upgrade
+    // and both read the same indexes.
     Database::open(directory);
     Database::close();
     // The session writes (Accept, Reject); it works on a copy beside the original.
@@ -72,9 +98,51 @@ int figures(const QString& directory)
         std::fprintf(stderr, "karvel-bench: cannot copy the database\n");
         return 1;
     }
-    const double startup = startupMs(work.path());
-    Session session(work.path(), pristine);
-    session.run(startup);
+    measure(DatabaseLocation::sqlite(work.path()), DatabaseLocation::sqlite(directory));
+    return 0;
+}
+
+// A copy of a PostgreSQL database for the session to change, made from the original
+// as a template by the server itself and dropped at the end.
+class PostgresCopy
+{
+public:
+    explicit PostgresCopy(const QString& original) : m_name(original + "_session")
+    {
+        QSqlDatabase server = QSqlDatabase::addDatabase("QPSQL", kServer);
+        server.setDatabaseName("postgres");
+        if (!server.open())
+            throw DbError::fromSql(server.lastError());
+        run("DROP DATABASE IF EXISTS " + m_name);
+        run("CREATE DATABASE " + m_name + " TEMPLATE " + original);
+    }
+    ~PostgresCopy()
+    {
+        run("DROP DATABASE IF EXISTS " + m_name);
+        QSqlDatabase::database(kServer).close();
+        QSqlDatabase::removeDatabase(kServer);
+    }
+    QString name() const { return m_name; }
+
+private:
+    static constexpr const char* kServer = "karvel-bench-server";
+    void run(const QString& statement)
+    {
+        QSqlQuery query(QSqlDatabase::database(kServer));
+        if (!query.exec(statement))
+            throw DbError::fromSql(query.lastError());
+    }
+    QString m_name;
+};
+
+int postgresFigures(const QString& databaseName)
+{
+    const DatabaseLocation pristine = DatabaseLocation::postgres("dbname=" + databaseName);
+    Database::open(pristine);
+    Database::close();
+    const PostgresCopy work(databaseName);
+    measure(DatabaseLocation::postgres("dbname=" + work.name()), pristine);
+    Database::close();
     return 0;
 }
 
@@ -90,14 +158,16 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     try {
-        if (args.size() == 2 && args[0] == "--startup")
-            return startupChild(args[1]);
+        if (args.size() == 3 && args[0] == "--startup")
+            return startupChild(locationFrom(args[1], args[2]));
+        if (args.size() == 2 && args[0] == "--postgres")
+            return postgresFigures(args[1]);
         if (args.size() == 1)
-            return figures(args[0]);
+            return sqliteFigures(args[0]);
     } catch (const DbError& error) {
         std::fprintf(stderr, "karvel-bench: %s\n", qPrintable(error.message()));
         return 1;
     }
-    std::fprintf(stderr, "Usage: karvel-bench DATABASE_DIR\n");
+    std::fprintf(stderr, "Usage: karvel-bench DATABASE_DIR | karvel-bench --postgres DATABASE_NAME\n");
     return 2;
 }

@@ -14,8 +14,12 @@ namespace {
 using Row = RowPages::Row;
 constexpr int kPageRows = RowPages::kPageRows;
 
+Query::StatementObserver g_observer;
+
 QSqlQuery run(const Statement& statement)
 {
+    if (g_observer)
+        g_observer(statement);
     Database::ensureConnected();
     QSqlQuery query(Database::connection());
     // Rows are read once, in order: the driver need not keep them for scrolling back.
@@ -53,6 +57,15 @@ QList<Row> fetch(const Statement& statement, QStringList* columns = nullptr)
         throw DbError::fromSql(query.lastError());
     return rows;
 }
+
+} // namespace
+
+void Query::setStatementObserver(StatementObserver observer)
+{
+    g_observer = std::move(observer);
+}
+
+namespace {
 
 // The reading rules of every cell: NULL reads as "", 0 or false.
 QString cellText(const QVariant& cell)

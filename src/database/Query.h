@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 struct RowRequest;
 
@@ -32,6 +33,11 @@ public:
 
     explicit Query(QObject* parent = nullptr);
     ~Query() override;
+
+    // Sees every statement that any query runs, with its bound values, just before it
+    // runs: for tracing and measuring. The program sets none.
+    using StatementObserver = std::function<void(const Statement&)>;
+    static void setStatementObserver(StatementObserver observer);
 
     // Replaces the statement; an open result set is closed first.
     void setStatement(const Statement& statement);

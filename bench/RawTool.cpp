@@ -1,7 +1,8 @@
-// karvel-raw-sqlite3 FILE SCRIPT: runs `sqlite3 FILE < SCRIPT` with its output thrown
-// away and prints the milliseconds it took and its peak memory in MiB. A process's
-// peak memory counts that of the process it was started from, so karvel-bench starts
-// sqlite3 through this small program rather than from its own large one.
+// karvel-raw-tool SCRIPT PROGRAM [ARGS...]: runs PROGRAM (sqlite3 or psql) with SCRIPT
+// on its standard input and its output thrown away, and prints the milliseconds it
+// took and its peak memory in MiB. A process's peak memory counts that of the process
+// it was started from, so karvel-bench starts the tool through this small program
+// rather than from its own large one.
 
 #include <chrono>
 #include <cstdio>
@@ -14,19 +15,18 @@ extern char** environ;
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "Usage: karvel-raw-sqlite3 DATABASE_FILE SCRIPT\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "Usage: karvel-raw-tool SCRIPT PROGRAM [ARGS...]\n");
         return 2;
     }
-    char* args[] = {const_cast<char*>("sqlite3"), argv[1], nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, argv[2], O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, argv[1], O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, args, environ) != 0) {
-        std::fprintf(stderr, "karvel-raw-sqlite3: cannot start sqlite3\n");
+    if (posix_spawnp(&pid, argv[2], &actions, nullptr, argv + 2, environ) != 0) {
+        std::fprintf(stderr, "karvel-raw-tool: cannot start %s\n", argv[2]);
         return 1;
     }
     int status = 0;
