@@ -143,38 +143,73 @@ QStringList tableColumn(const QString& statement)
     return values;
 }
 
-// One prepared insert, run once per row.
+// A prepared insert. Rows whose key the database gives back are written one by one;
+// others are gathered and written many to a statement, which spares a database
+// server a round trip per row. `flush` writes what is gathered.
 class Insert
 {
 public:
-    Insert(const QString& table, const QStringList& columns) : m_query(Database::connection())
+    Insert(const QString& table, const QStringList& columns)
+        : m_table(table), m_columnCount(int(columns.size())), m_query(Database::connection())
     {
-        QStringList names;
         for (const QString& column : columns)
-            names << Schema::sqlName(column);
-        const QString marks = QStringList(columns.size(), "?").join(", ");
+            m_names << Schema::sqlName(column);
         // Accounts are written with the keys their passwords are made from; other rows
         // with a key read the one the database gave them.
         const Schema::Column* key = Schema::generatedKey(table);
         const bool keyGiven = key && columns.contains(key->name);
         m_readsKey = key && !keyGiven;
-        const QString keys = keyGiven ? Schema::explicitKeys(Database::engine()) : QString();
-        if (!m_query.prepare("INSERT INTO " + table + " (" + names.join(", ") + ")" + keys + " VALUES (" + marks +
-                             ")"))
-            throw DbError::fromSql(m_query.lastError());
+        m_keys = keyGiven ? Schema::explicitKeys(Database::engine()) : QString();
+        m_batchRows = m_readsKey ? 1 : kBatchRows;
+        prepare(m_query, m_batchRows);
     }
 
+    // The key the database gave the row when the table reads one back; 0 otherwise.
     qint64 run(const QVariantList& values)
     {
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, values[i]);
-        if (!m_query.exec())
-            throw DbError::fromSql(m_query.lastError());
+        m_pending += values;
+        if (m_pending.size() < m_batchRows * m_columnCount)
+            return 0;
+        write(m_query);
         return m_readsKey ? m_query.lastInsertId().toLongLong() : 0;
     }
 
+    void flush()
+    {
+        if (m_pending.isEmpty())
+            return;
+        QSqlQuery rest(Database::connection());
+        prepare(rest, int(m_pending.size()) / m_columnCount);
+        write(rest);
+    }
+
 private:
+    static constexpr int kBatchRows = 100;
+
+    void prepare(QSqlQuery& query, int rows) const
+    {
+        const QString row = "(" + QStringList(m_columnCount, "?").join(", ") + ")";
+        if (!query.prepare("INSERT INTO " + m_table + " (" + m_names.join(", ") + ")" + m_keys + " VALUES " +
+                           QStringList(rows, row).join(", ")))
+            throw DbError::fromSql(query.lastError());
+    }
+
+    void write(QSqlQuery& query)
+    {
+        for (int i = 0; i < m_pending.size(); ++i)
+            query.bindValue(i, m_pending[i]);
+        if (!query.exec())
+            throw DbError::fromSql(query.lastError());
+        m_pending.clear();
+    }
+
+    QString m_table;
+    QStringList m_names;
+    QString m_keys;
+    int m_columnCount;
+    int m_batchRows = 1;
     QSqlQuery m_query;
+    QVariantList m_pending;
     bool m_readsKey = false;
 };
 
@@ -226,6 +261,13 @@ public:
             summary.firstEmployee = base + 1;
             summary.lastEmployee = base + count;
         }
+    }
+
+    // Writes the rows still gathered.
+    void flush()
+    {
+        for (Insert* insert : {&m_employer, &m_job, &m_employee, &m_city, &m_degree, &m_report})
+            insert->flush();
     }
 
 private:
@@ -441,6 +483,7 @@ Summary generate(const Options& options)
         Filler filler(options);
         filler.addEmployers(options.employers, summary);
         filler.addEmployees(options.employees, summary);
+        filler.flush();
     }
     Database::continueKeysAfterLargest();
     transaction.commit();
