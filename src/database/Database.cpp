@@ -12,6 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <libpq-fe.h>
+#include <list>
 
 namespace Database {
 namespace {
@@ -20,6 +21,14 @@ const QString kConnection = QStringLiteral("karvel");
 const QString kCreateConnection = QStringLiteral("karvel-create");
 Engine s_engine = Engine::Sqlite;
 DatabaseLocation s_location; // of the program's connection, to open it again
+
+// The prepared statements of the program's connection, the most recently used first.
+struct PreparedStatement {
+    QString text;
+    QSqlQuery query;
+};
+std::list<PreparedStatement> s_prepared;
+constexpr size_t kPreparedKept = 48;
 int s_openTransactions = 0;  // on the program's connection
 
 void run(QSqlQuery& query, const QString& text)
@@ -300,6 +309,7 @@ void continueKeysAfterLargest()
 
 void close()
 {
+    s_prepared.clear();
     if (!QSqlDatabase::contains(kConnection))
         return;
     QSqlDatabase::database(kConnection, false).close();
@@ -316,6 +326,8 @@ void ensureConnected()
     QSqlDatabase db = QSqlDatabase::database(kConnection, false);
     if (db.isOpen() && !connectionLost(db))
         return;
+    // Statements prepared on the lost connection are gone with it.
+    s_prepared.clear();
     db.close();
     openConnection(db, s_location);
 }
@@ -330,6 +342,25 @@ QSqlDatabase connection()
     if (!QSqlDatabase::contains(kConnection))
         throw DbError("The database is not open.");
     return QSqlDatabase::database(kConnection, false);
+}
+
+QSqlQuery& prepared(const QString& text)
+{
+    const auto found = std::find_if(s_prepared.begin(), s_prepared.end(),
+                                    [&](const PreparedStatement& statement) { return statement.text == text; });
+    if (found != s_prepared.end()) {
+        s_prepared.splice(s_prepared.begin(), s_prepared, found);
+        return s_prepared.front().query;
+    }
+    QSqlQuery query(connection());
+    // Rows are read once, in order: the driver need not keep them for scrolling back.
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        throw DbError::fromSql(query.lastError());
+    s_prepared.push_front({text, std::move(query)});
+    if (s_prepared.size() > kPreparedKept)
+        s_prepared.pop_back();
+    return s_prepared.front().query;
 }
 
 } // namespace Database

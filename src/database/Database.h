@@ -43,6 +43,12 @@ void ensureConnected();
 
 QSqlDatabase connection();
 
+// The statement prepared on the program's connection, ready to bind and run. Kept
+// by its text for the next run, so that a list re-reading by key on every move
+// prepares its statement once (a PostgreSQL server then skips two round trips per
+// read). The query stays valid until the next call; finish it once read.
+QSqlQuery& prepared(const QString& text);
+
 // Reference data that `create` loads: one entry per non-comment line.
 QStringList referenceCities();
 QStringList referenceDegrees();

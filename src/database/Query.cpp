@@ -16,20 +16,19 @@ constexpr int kPageRows = RowPages::kPageRows;
 
 Query::StatementObserver g_observer;
 
-QSqlQuery run(const Statement& statement)
+QSqlQuery& run(const Statement& statement)
 {
     if (g_observer)
         g_observer(statement);
     Database::ensureConnected();
-    QSqlQuery query(Database::connection());
-    // Rows are read once, in order: the driver need not keep them for scrolling back.
-    query.setForwardOnly(true);
-    if (!query.prepare(statement.text))
-        throw DbError::fromSql(query.lastError());
-    for (const QVariant& value : statement.values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw DbError::fromSql(query.lastError());
+    QSqlQuery& query = Database::prepared(statement.text);
+    for (int i = 0; i < statement.values.size(); ++i)
+        query.bindValue(i, statement.values[i]);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw DbError::fromSql(error);
+    }
     return query;
 }
 
@@ -37,7 +36,7 @@ QSqlQuery run(const Statement& statement)
 // names of the result's columns.
 QList<Row> fetch(const Statement& statement, QStringList* columns = nullptr)
 {
-    QSqlQuery query = run(statement);
+    QSqlQuery& query = run(statement);
     const QSqlRecord record = query.record();
     if (columns) {
         columns->clear();
@@ -53,8 +52,10 @@ QList<Row> fetch(const Statement& statement, QStringList* columns = nullptr)
         rows << std::move(row);
     }
     // A row that fails to arrive ends the loop like the last one; only the error tells.
-    if (query.lastError().isValid())
-        throw DbError::fromSql(query.lastError());
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw DbError::fromSql(error);
     return rows;
 }
 
@@ -321,25 +322,27 @@ void Query::close()
 
 void Query::execute()
 {
-    runWithoutRows();
+    runWithoutRows().finish();
 }
 
 qint64 Query::insert()
 {
     // Asked only after an insert: PostgreSQL answers with the session's last
     // generated key and fails (ending an open transaction) when there is none.
-    const QVariant key = runWithoutRows().lastInsertId();
+    QSqlQuery& query = runWithoutRows();
+    const QVariant key = query.lastInsertId();
+    query.finish();
     if (!key.isValid())
         throw DbError("The database gave no key for the new row.");
     return key.toLongLong();
 }
 
-QSqlQuery Query::runWithoutRows()
+QSqlQuery& Query::runWithoutRows()
 {
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
     close();
-    QSqlQuery query = run(m_statement);
+    QSqlQuery& query = run(m_statement);
     m_rowsAffected = query.numRowsAffected();
     return query;
 }

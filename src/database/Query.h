@@ -104,7 +104,7 @@ signals:
     void changed();
 
 private:
-    QSqlQuery runWithoutRows();
+    QSqlQuery& runWithoutRows();
     RowRequest request() const;
     QString resultColumn(const QString& name) const;
     void reopen();

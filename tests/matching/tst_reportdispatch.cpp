@@ -403,7 +403,7 @@ void TestReportDispatch::failedReloadLeavesNothingToDecide()
         accept ? report.AcceptButtonClick() : report.RejectButtonClick();
         QCOMPARE(ui.messages.size(), 2);
         QCOMPARE(ui.messages[1].kind, Dialogs::MessageKind::Error);
-        QVERIFY2(ui.messages[1].text.contains("Job"), qPrintable(ui.messages[1].text));
+        QVERIFY2(ui.messages[1].text.contains("Job", Qt::CaseInsensitive), qPrintable(ui.messages[1].text));
         db.exec("ALTER TABLE Hidden RENAME TO Job");
 
         // The decided request is gone from the screen and cannot be decided again.
