@@ -80,12 +80,19 @@ bool FieldBinding::flag(const Binding& binding) const
 
 void FieldBinding::refresh()
 {
+    // A box keeps a value that did not change: setting it again would lay out and
+    // paint its text anew on every move through a list.
     for (const Binding& b : m_bindings) {
         if (auto* edit = qobject_cast<QLineEdit*>(b.control)) {
-            edit->setText(b.withheld ? QString() : text(b));
-            edit->setCursorPosition(0);
+            const QString value = b.withheld ? QString() : text(b);
+            if (edit->text() != value) {
+                edit->setText(value);
+                edit->setCursorPosition(0);
+            }
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(b.control)) {
-            memo->setPlainText(b.withheld ? QString() : text(b));
+            const QString value = b.withheld ? QString() : text(b);
+            if (memo->toPlainText() != value)
+                memo->setPlainText(value);
         } else if (auto* box = qobject_cast<QCheckBox*>(b.control)) {
             box->setChecked(!b.withheld && flag(b));
         }
