@@ -118,6 +118,15 @@ void openConnection(QSqlDatabase& db, const DatabaseLocation& location)
     if (!db.open())
         throw DbError(QString("Cannot connect to the database %1: %2")
                           .arg(location.describe(), DbError::fromSql(db.lastError()).message()));
+    if (location.engine != Engine::Postgres)
+        return;
+    // Search results are read a page at a time in the order their statement gives,
+    // so each reading must see the rows in the same order. A scan that joins another
+    // desk's scan of the same table midway, or that parallel workers share, would
+    // hand out the rows in a different order each time.
+    QSqlQuery settings(db);
+    run(settings, "SET synchronize_seqscans = off");
+    run(settings, "SET max_parallel_workers_per_gather = 0");
 }
 
 void prepareConnection(QSqlDatabase& db, Engine engine)

@@ -132,6 +132,9 @@ void TestConnectionLoss::lostConnectionIsMadeAgainOnTheNextCommand()
         QVERIFY(!error.message().isEmpty());
     }
     QCOMPARE(employees(), 1);
+    // The new connection reads pages in one order again, as the first one did.
+    QCOMPARE(db.scalar("SHOW synchronize_seqscans").toString(), QString("off"));
+    QCOMPARE(db.scalar("SHOW max_parallel_workers_per_gather").toString(), QString("0"));
     QSqlDatabase::removeDatabase("administrator");
 }
 
