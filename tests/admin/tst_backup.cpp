@@ -148,7 +148,7 @@ public:
     // Why it failed; read after stop().
     QString failure() const { return m_failure; }
 
-    // The job seekers and city rows this desk had added in one state of `db`.
+    // The job seekers and city rows this desk has added, as one state of the database at `path` holds them.
     static std::pair<int, int> counts(const QString& path)
     {
         const QString both =
