@@ -248,7 +248,7 @@ void TestBackup::backupWhileAnotherDeskWrites()
     QVERIFY2(writer.failure().isEmpty(), qPrintable(writer.failure()));
     QVERIFY2(backup.status == 0, qPrintable(backup.err));
     QVERIFY2(committedDuring > 0, "the other desk wrote while the backup ran");
-    Database::checkFile(file); // sound, with every table and column
+    QVERIFY_THROWS_NO_EXCEPTION(Database::checkFile(file)); // sound, with every table and column
     QCOMPARE(onFile(file, {"PRAGMA integrity_check"}).toString(), "ok");
     // One committed state of the source: no job seeker without his city row, and as
     // many as at some moment between the start and the end of the backup.
@@ -315,7 +315,7 @@ void TestBackup::backupWritesOnlyAWholeNewCopy()
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(entries(folder.path()), QStringList{"karvel-backup.db"});
     QCOMPARE(mode(file), 0600);
-    Database::checkFile(file);
+    QVERIFY_THROWS_NO_EXCEPTION(Database::checkFile(file));
     QCOMPARE(namesIn(file), QStringList{"Kept"});
 }
 
