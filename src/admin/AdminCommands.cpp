@@ -1,5 +1,6 @@
 #include "AdminCommands.h"
 
+#include "DatabaseCopies.h"
 #include "Generator.h"
 #include "database/Database.h"
 #include "database/DbError.h"
@@ -13,6 +14,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -172,6 +174,95 @@ int generate(const QCommandLineParser& parser, Streams& io)
     return 0;
 }
 
+// A path or connection string as the shell reads it back: in single quotes, each quote
+// in it spelled out.
+QString shellQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace('\'', "'\\''");
+    return '\'' + quoted + '\'';
+}
+
+// A database on PostgreSQL is copied by the server's own tools: says how, for the
+// configured connection.
+int printPostgresCommands(const DatabaseLocation& location, const QString& file, Streams& io)
+{
+    location.refusePassword(); // what is printed ends up in terminals and logs
+    const QString connection = shellQuoted(location.conninfo);
+    const QString path = shellQuoted(QFileInfo(file).absoluteFilePath());
+    io.out << "The database is " << location.describe() << ": PostgreSQL's own tools copy it. Nothing was done.\n"
+           << "Back it up, while the desks keep working, with:\n"
+           << "  pg_dump --format=custom --file=" << path << ' ' << connection << "\n"
+           << "Put that copy back, once Karvel is closed on every desk, with:\n"
+           << "  pg_restore --clean --if-exists --dbname=" << connection << ' ' << path << "\n"
+           << "Both read the password from ~/.pgpass or PGPASSWORD." << Qt::endl;
+    return 0;
+}
+
+// Whether two paths name one file, through links or not.
+bool sameFile(const QString& first, const QString& second)
+{
+    struct stat a {};
+    struct stat b {};
+    return stat(QFile::encodeName(first).constData(), &a) == 0 &&
+           stat(QFile::encodeName(second).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
+}
+
+int backup(const QCommandLineParser& parser, Streams& io)
+{
+    const QString file = parser.positionalArguments().first();
+    const DatabaseLocation location = Settings::databaseLocation();
+    if (location.engine == Engine::Postgres)
+        return printPostgresCommands(location, file, io);
+    const QString database = Database::filePath(location.directory);
+    if (!QFileInfo::exists(database))
+        throw DbError("No database found at " + database + "; nothing was written.");
+    if (sameFile(file, database)) {
+        io.err << file << " is the database itself; nothing was written.\n";
+        return 1;
+    }
+    const bool force = parser.isSet("force");
+    if (!force && QFileInfo::exists(file)) {
+        io.err << file << " already exists; nothing was written. Give --force to replace it.\n";
+        return 1;
+    }
+    DatabaseCopies::backup(database, file, force);
+    io.out << "Copied the database " << database << " to " << file << Qt::endl;
+    return 0;
+}
+
+int restore(const QCommandLineParser& parser, Streams& io)
+{
+    const QString file = parser.positionalArguments().first();
+    const DatabaseLocation location = Settings::databaseLocation();
+    if (location.engine == Engine::Postgres)
+        return printPostgresCommands(location, file, io);
+    const QString database = Database::filePath(location.directory);
+    if (sameFile(file, database)) {
+        io.err << file << " is the database itself; nothing was changed.\n";
+        return 1;
+    }
+    try {
+        Database::checkFile(file);
+    } catch (const DbError& error) {
+        io.err << file << " is not a Karvel database that can be restored; nothing was changed.\n"
+               << error.message() << "\n";
+        return 1;
+    }
+    if (!parser.isSet("force") && QFileInfo::exists(database)) {
+        io.err << "Restoring " << file << " would replace the database " << database
+               << "; nothing was changed. Give --force to replace it: it is then kept beside it as "
+               << database << ".replaced-<UTC time>.\n";
+        return 1;
+    }
+    const QString kept = DatabaseCopies::restore(file, database);
+    if (!kept.isEmpty())
+        io.out << "The replaced database is kept as " << kept << "\n";
+    io.out << "Restored " << file << " as the database " << database << Qt::endl;
+    return 0;
+}
+
 struct Command {
     QString name;
     QString argument;    // its one argument ("DIR"), or none
@@ -245,6 +336,24 @@ const QList<Command>& commands()
           postgresOption()},
          generate,
          "postgres"},
+        {"backup",
+         "FILE",
+         "copy the database to FILE, also while Karvel runs",
+         "Copies the database that Karvel opens (see set-database-dir) to FILE: one consistent\n"
+         "state of it, even while desks write to it. The copy is readable by its owner only. An\n"
+         "existing FILE is refused unless --force is given. When the database is on PostgreSQL,\n"
+         "prints the pg_dump and pg_restore commands for it instead.",
+         {QCommandLineOption("force", "Replace FILE when it exists.")},
+         backup},
+        {"restore",
+         "FILE",
+         "put the backup FILE in place of the database",
+         "Puts the backup FILE in place of the database that Karvel opens, once it has checked\n"
+         "that FILE is a sound Karvel database. An existing database is replaced only with\n"
+         "--force, and kept beside it as karvel.db.replaced-<UTC time>. Close Karvel on every desk\n"
+         "first. When the database is on PostgreSQL, prints the pg_restore command for it instead.",
+         {QCommandLineOption("force", "Replace the existing database (it is kept beside it).")},
+         restore},
     };
     return list;
 }
@@ -278,7 +387,9 @@ int runCommand(const Command& command, const QStringList& arguments, Streams& io
     parser.addOption(helpOption());
     parser.addOptions(command.options);
     const bool takesArgument = !command.argument.isEmpty();
-    const QString what = command.argument == "DIR" ? "the database directory" : "the connection string";
+    const QString what = command.argument == "DIR"    ? "the database directory"
+                         : command.argument == "FILE" ? "the backup file"
+                                                      : "the connection string";
     if (takesArgument)
         parser.addPositionalArgument(command.argument, "The " + what.mid(4) + ".");
     if (!parser.parse(QStringList{kTool} + arguments))

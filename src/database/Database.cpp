@@ -19,6 +19,7 @@ namespace {
 
 const QString kConnection = QStringLiteral("karvel");
 const QString kCreateConnection = QStringLiteral("karvel-create");
+const QString kCheckConnection = QStringLiteral("karvel-check");
 Engine s_engine = Engine::Sqlite;
 DatabaseLocation s_location; // of the program's connection, to open it again
 
@@ -30,6 +31,23 @@ struct PreparedStatement {
 std::list<PreparedStatement> s_prepared;
 constexpr size_t kPreparedKept = 48;
 int s_openTransactions = 0;  // on the program's connection
+
+// A connection of its own for one piece of work, closed and removed on every way
+// out. Queries on it are declared after it, so they end before it does.
+struct OwnConnection {
+    explicit OwnConnection(QSqlDatabase connection) : db(std::move(connection)) {}
+    ~OwnConnection()
+    {
+        const QString name = db.connectionName();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+
+    QSqlDatabase db;
+};
 
 void run(QSqlQuery& query, const QString& text)
 {
@@ -173,9 +191,8 @@ void createTables(QSqlDatabase& db, Engine engine)
             run(query, statement);
 }
 
-// Brings the database to the current schema, one version at a time, each step
-// whole or not at all; a database of a later version is refused, never misread.
-void upgrade(QSqlDatabase& db, Engine engine, const QString& path, int version)
+// A database of a later version is refused, never misread.
+void refuseNewer(const QString& path, int version)
 {
     if (version > Schema::kVersion)
         throw DbError(QString("The database %1 was made by a newer version of Karvel (schema %2; this program "
@@ -183,6 +200,13 @@ void upgrade(QSqlDatabase& db, Engine engine, const QString& path, int version)
                           .arg(path)
                           .arg(version)
                           .arg(Schema::kVersion));
+}
+
+// Brings the database to the current schema, one version at a time, each step
+// whole or not at all.
+void upgrade(QSqlDatabase& db, Engine engine, const QString& path, int version)
+{
+    refuseNewer(path, version);
     for (int from = version; from < Schema::kVersion; ++from) {
         if (!db.transaction())
             throw DbError::fromSql(db.lastError());
@@ -242,34 +266,28 @@ void create(const DatabaseLocation& location)
              !QFile::setPermissions(directory, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)))
             throw DbError("Cannot create the directory " + directory);
     }
-    {
-        QSqlDatabase db = addConnection(location, kCreateConnection);
+    try {
+        OwnConnection own(addConnection(location, kCreateConnection));
+        QSqlDatabase& db = own.db;
+        openConnection(db, location);
+        if (!sqlite && holdsKarvelTables(db))
+            throw DbError("The database " + location.describe() +
+                          " already holds Karvel's tables; it was left untouched.");
+        if (!db.transaction())
+            throw DbError::fromSql(db.lastError());
         try {
-            openConnection(db, location);
-            if (!sqlite && holdsKarvelTables(db))
-                throw DbError("The database " + location.describe() +
-                              " already holds Karvel's tables; it was left untouched.");
-            if (!db.transaction())
-                throw DbError::fromSql(db.lastError());
-            try {
-                createTables(db, location.engine);
-            } catch (...) {
-                db.rollback();
-                throw;
-            }
-            if (!db.commit())
-                throw DbError::fromSql(db.lastError());
+            createTables(db, location.engine);
         } catch (...) {
-            db.close();
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(kCreateConnection);
-            if (sqlite)
-                QFile::remove(path);
+            db.rollback();
             throw;
         }
-        db.close();
+        if (!db.commit())
+            throw DbError::fromSql(db.lastError());
+    } catch (...) {
+        if (sqlite)
+            QFile::remove(path);
+        throw;
     }
-    QSqlDatabase::removeDatabase(kCreateConnection);
 }
 
 void open(const QString& directory)
@@ -300,6 +318,27 @@ void open(const DatabaseLocation& location)
 Engine engine()
 {
     return s_engine;
+}
+
+void checkFile(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        throw DbError("There is no file " + path + ".");
+    OwnConnection own(QSqlDatabase::addDatabase("QSQLITE", kCheckConnection));
+    QSqlDatabase& db = own.db;
+    db.setDatabaseName(path);
+    db.setConnectOptions("QSQLITE_OPEN_READONLY");
+    if (!db.open())
+        throw DbError(QString("Cannot open %1: %2").arg(path, DbError::fromSql(db.lastError()).message()));
+    QSqlQuery check(db);
+    if (!check.exec("PRAGMA integrity_check") || !check.next())
+        throw DbError(
+            QString("%1 is not a sound SQLite database: %2.").arg(path, check.lastError().databaseText()));
+    if (const QString verdict = check.value(0).toString(); verdict != "ok")
+        throw DbError(QString("%1 is not a sound SQLite database: %2").arg(path, verdict));
+    const int version = schemaVersion(db);
+    refuseNewer(path, version);
+    verify(db, path, version);
 }
 
 void continueKeysAfterLargest()

@@ -29,6 +29,12 @@ void open(const QString& directory);
 // The engine of the open connection.
 Engine engine();
 
+// Checks, reading only, that the SQLite file at `path` holds a Karvel database that
+// open() accepts: sound (PRAGMA integrity_check), of a schema version up to the
+// current one (an older one is brought up to date when opened), with every table and
+// column of its version. Throws DbError saying what is wrong.
+void checkFile(const QString& path);
+
 // After rows were written with keys of their own, new rows get keys after the
 // largest (SQLite's AUTOINCREMENT does so by itself). Throws DbError.
 void continueKeysAfterLargest();

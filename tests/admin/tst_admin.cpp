@@ -200,7 +200,8 @@ void TestAdmin::helpForToolAndCommands_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("says");
-    const QStringList commands{"init", "set-operator-password", "set-database-dir", "generate"};
+    const QStringList commands{"init",     "set-operator-password", "set-database-dir",
+                               "generate", "backup",                "restore"};
     QTest::newRow("tool") << QStringList{"--help"} << commands;
     QTest::newRow("tool, short") << QStringList{"-h"} << commands;
     QTest::newRow("init") << QStringList{"init", "--help"} << QStringList{"init [options] DIR"};
@@ -211,6 +212,11 @@ void TestAdmin::helpForToolAndCommands_data()
     QTest::newRow("generate") << QStringList{"generate", "DIR", "--employees", "5", "--help"}
                               << QStringList{"--employees <N>", "--employers <N>", "--seed <S>", "--append",
                                              "\"karvel\" followed by the last digit of its ID"};
+    QTest::newRow("backup") << QStringList{"backup", "--help"}
+                            << QStringList{"backup [options] FILE", "--force", "pg_dump"};
+    QTest::newRow("restore") << QStringList{"restore", "DIR", "-h"}
+                             << QStringList{"restore [options] FILE", "--force", "karvel.db.replaced-",
+                                            "pg_restore"};
 }
 
 void TestAdmin::helpForToolAndCommands()
@@ -250,6 +256,8 @@ void TestAdmin::badUsage_data()
         << QStringList{"init", "DIR", "--postgres", "dbname=k"} << "--postgres stands in place of";
     QTest::newRow("set-database-postgres without connection") << QStringList{"set-database-postgres"}
                                                               << "the connection string";
+    QTest::newRow("backup without file") << QStringList{"backup", "--force"} << "the backup file";
+    QTest::newRow("restore with two files") << QStringList{"restore", "DIR", "DIR"} << "the backup file";
 }
 
 void TestAdmin::badUsage()

@@ -1,0 +1,531 @@
+#include "admin/AdminCommands.h"
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/Schema.h"
+#include "session/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+
+using TestSupport::onPostgres;
+using TestSupport::TestDatabase;
+
+namespace {
+
+struct Outcome {
+    int status;
+    QString out;
+    QString err;
+};
+
+Outcome admin(const QStringList& arguments)
+{
+    Outcome outcome;
+    QString input;
+    QTextStream in(&input);
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    outcome.status = AdminCommands::run(arguments, in, out, err);
+    return outcome;
+}
+
+int mode(const QString& path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return int(info.st_mode & 07777);
+}
+
+// The usual umask, under which new files are readable by everyone unless made otherwise.
+struct UsualUmask {
+    mode_t saved = umask(022);
+    ~UsualUmask() { umask(saved); }
+};
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Statements on a SQLite file through a connection of the test's own; the first
+// column of the last statement's first row. Throws on any error.
+QVariant onFile(const QString& path, const QStringList& statements)
+{
+    const QString name = "karvel-test-file";
+    QVariant result;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        QString failure;
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            for (const QString& statement : statements) {
+                if (!query.exec(statement)) {
+                    failure = statement + ": " + query.lastError().text();
+                    break;
+                }
+                result = query.next() ? query.value(0) : QVariant();
+            }
+        }
+        db.close();
+        if (!failure.isEmpty()) {
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+            throw std::runtime_error(qPrintable(failure));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return result;
+}
+
+// The job seekers' first names in the program's database.
+QStringList names()
+{
+    QStringList list;
+    for (const QVariantMap& row : TestSupport::rows("SELECT \"First Name\" FROM Employee ORDER BY ID"))
+        list << row["First Name"].toString();
+    return list;
+}
+
+// The same in the database file at `path`.
+QStringList namesIn(const QString& path)
+{
+    const QString list = onFile(path, {"SELECT group_concat(\"First Name\", ',') FROM "
+                                       "(SELECT \"First Name\" FROM Employee ORDER BY ID)"})
+                             .toString();
+    return list.isEmpty() ? QStringList() : list.split(',');
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+// Another desk that keeps writing on a connection of its own. Each transaction adds one
+// job seeker and one city row for him, so in every state that was ever committed the
+// two counts of its rows are equal.
+class SteadyWriter
+{
+public:
+    explicit SteadyWriter(const QString& path) : m_thread(QThread::create([this, path] { run(path); }))
+    {
+        m_thread->start();
+    }
+    ~SteadyWriter() { stop(); }
+
+    void stop()
+    {
+        m_stop = true;
+        m_thread->wait();
+    }
+    int committed() const { return m_committed; }
+    bool failed() const { return m_failed; }
+    // Why it failed; read after stop().
+    QString failure() const { return m_failure; }
+
+    // The job seekers and city rows this desk has added, as one state of the database at `path` holds them.
+    static std::pair<int, int> counts(const QString& path)
+    {
+        const QString both =
+            onFile(path, {"SELECT (SELECT COUNT(*) FROM Employee WHERE Job = 'Probe') || ',' || "
+                          "(SELECT COUNT(*) FROM Employee_City WHERE City = 'Probe city')"})
+                .toString();
+        return {both.section(',', 0, 0).toInt(), both.section(',', 1, 1).toInt()};
+    }
+
+private:
+    void run(const QString& path)
+    {
+        const QString name = "karvel-steady-writer";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(path);
+            db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
+            if (!db.open()) {
+                m_failure = db.lastError().text();
+                m_failed = true;
+            }
+            QSqlQuery query(db);
+            const auto step = [&](const QString& statement) {
+                if (!m_failure.isEmpty() || query.exec(statement))
+                    return;
+                m_failure = statement + ": " + query.lastError().text();
+                m_failed = true;
+            };
+            while (!m_stop && m_failure.isEmpty()) {
+                step("BEGIN IMMEDIATE");
+                step("INSERT INTO Employee (\"First Name\", Job) VALUES ('Probe', 'Probe')");
+                step("INSERT INTO Employee_City (EmployeeID, City) "
+                     "SELECT MAX(ID), 'Probe city' FROM Employee");
+                step("COMMIT");
+                if (m_failure.isEmpty())
+                    ++m_committed;
+                // A desk pauses between its transactions, however briefly; one that never
+                // does keeps the file's lock and starves every reader.
+                QThread::msleep(5);
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_committed = 0;
+    std::atomic<bool> m_failed = false;
+    QString m_failure;
+    std::unique_ptr<QThread> m_thread;
+};
+
+} // namespace
+
+// Backups of the database by the administration tool, and their return.
+class TestBackup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QFile::remove(Settings::filePath()); }
+    void backupWhileAnotherDeskWrites();
+    void backupWritesOnlyAWholeNewCopy_data();
+    void backupWritesOnlyAWholeNewCopy();
+    void restoreRefusesWhatIsNoKarvelDatabase_data();
+    void restoreRefusesWhatIsNoKarvelDatabase();
+    void restoreReplacesOnlyWhenForced();
+    void restorePutsTheBackupInPlace_data();
+    void restorePutsTheBackupInPlace();
+    void postgresPrintsTheCommands_data();
+    void postgresPrintsTheCommands();
+};
+
+void TestBackup::backupWhileAnotherDeskWrites()
+{
+    if (onPostgres())
+        QSKIP("pg_dump copies a PostgreSQL database; the tool only names it.");
+    TestDatabase db;
+    // Some 20 MB: the copy takes several steps, and the other desk commits between them.
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "INSERT INTO Employee (\"First Name\", Job, Resume) "
+            "SELECT 'Filler', 'Filler', hex(zeroblob(2000)) FROM n");
+    Settings::setDatabaseDir(db.directory());
+    const QString database = Database::filePath(db.directory());
+    QTemporaryDir target;
+    const QString file = target.filePath("karvel-backup.db");
+
+    SteadyWriter writer(database);
+    QTRY_VERIFY_WITH_TIMEOUT(writer.committed() >= 20 || writer.failed(), 30000);
+    const std::pair<int, int> before = SteadyWriter::counts(database);
+    const int committedBefore = writer.committed();
+    const Outcome backup = admin({"backup", file});
+    const int committedDuring = writer.committed() - committedBefore;
+    const std::pair<int, int> after = SteadyWriter::counts(database);
+    writer.stop();
+
+    QVERIFY2(writer.failure().isEmpty(), qPrintable(writer.failure()));
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    QVERIFY2(committedDuring > 0, "the other desk wrote while the backup ran");
+    QVERIFY_THROWS_NO_EXCEPTION(Database::checkFile(file)); // sound, with every table and column
+    QCOMPARE(onFile(file, {"PRAGMA integrity_check"}).toString(), "ok");
+    // One committed state of the source: no job seeker without his city row, and as
+    // many as at some moment between the start and the end of the backup.
+    const auto [employees, cities] = SteadyWriter::counts(file);
+    QCOMPARE(cities, employees);
+    QVERIFY2(before.first <= employees && employees <= after.first,
+             qPrintable(QString("%1 <= %2 <= %3").arg(before.first).arg(employees).arg(after.first)));
+    QCOMPARE(onFile(file, {"SELECT COUNT(*) FROM Employee WHERE Job = 'Filler'"}).toInt(), 5000);
+}
+
+void TestBackup::backupWritesOnlyAWholeNewCopy_data()
+{
+    QTest::addColumn<QString>("target"); // "new", "text file", "database"
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<bool>("damagedSource"); // the configured database is no database
+    QTest::addColumn<QString>("says");       // on refusal
+
+    QTest::newRow("new file") << "new" << false << false << "";
+    QTest::newRow("existing file") << "text file" << false << false << "already exists";
+    QTest::newRow("existing file, --force") << "text file" << true << false << "";
+    QTest::newRow("the database itself, --force") << "database" << true << false << "is the database itself";
+    QTest::newRow("damaged database") << "new" << false << true << "file is not a database";
+    QTest::newRow("damaged database, --force over a file")
+        << "text file" << true << true << "file is not a database";
+}
+
+void TestBackup::backupWritesOnlyAWholeNewCopy()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, force);
+    QFETCH(bool, damagedSource);
+    QFETCH(QString, says);
+    if (onPostgres())
+        QSKIP("pg_dump copies a PostgreSQL database; the tool only names it.");
+    const UsualUmask umask;
+    TestDatabase db;
+    db.addEmployee({{"First Name", "Kept"}});
+    Settings::setDatabaseDir(db.directory());
+    const QString database = Database::filePath(db.directory());
+    Database::close();
+    if (damagedSource)
+        write(database, "These are not the records you are looking for.\n");
+    QTemporaryDir folder;
+    const QString file = target == "database" ? database : folder.filePath("karvel-backup.db");
+    if (target == "text file")
+        write(file, "An older backup\n");
+    const QByteArray sourceBefore = contents(database);
+    const QByteArray fileBefore = contents(file);
+    const QStringList folderBefore = entries(QFileInfo(file).path());
+
+    QStringList arguments{"backup", file};
+    if (force)
+        arguments << "--force";
+    const Outcome outcome = admin(arguments);
+
+    QCOMPARE(contents(database), sourceBefore);
+    if (!says.isEmpty()) {
+        QCOMPARE(outcome.status, 1);
+        QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
+        QCOMPARE(contents(file), fileBefore);
+        QCOMPARE(entries(QFileInfo(file).path()), folderBefore); // no partial copy left anywhere
+        return;
+    }
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QCOMPARE(entries(folder.path()), QStringList{"karvel-backup.db"});
+    QCOMPARE(mode(file), 0600);
+    QVERIFY_THROWS_NO_EXCEPTION(Database::checkFile(file));
+    QCOMPARE(namesIn(file), QStringList{"Kept"});
+}
+
+void TestBackup::restoreRefusesWhatIsNoKarvelDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("text file") << "text file"
+                               << "file is not a database";
+    QTest::newRow("SQLite file without the tables") << "other tables"
+                                                    << "has no table Employee";
+    QTest::newRow("table without a column") << "missing column"
+                                            << "has no column Notes";
+    QTest::newRow("made by a newer version") << "newer"
+                                             << "made by a newer version of Karvel";
+    QTest::newRow("copy cut short") << "cut short"
+                                    << "not a sound SQLite database";
+    QTest::newRow("no such file") << "missing"
+                                  << "There is no file";
+    QTest::newRow("the database itself") << "database"
+                                         << "is the database itself";
+}
+
+void TestBackup::restoreRefusesWhatIsNoKarvelDatabase()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
+    if (onPostgres())
+        QSKIP("pg_restore restores a PostgreSQL database; the tool only names it.");
+    TestDatabase db;
+    db.addEmployee({{"First Name", "Kept"}});
+    Settings::setDatabaseDir(db.directory());
+    const QString database = Database::filePath(db.directory());
+    Database::close();
+
+    QTemporaryDir folder;
+    const QString karvel = Database::filePath(folder.path());
+    QString file = folder.filePath("backup.db");
+    if (kind == "text file") {
+        write(file, "Employee,City\nAnn,Springfield\n");
+    } else if (kind == "other tables") {
+        onFile(file, {"CREATE TABLE Notes (Line TEXT)", "INSERT INTO Notes VALUES ('hello')"});
+    } else if (kind == "missing column") {
+        Database::create(folder.path());
+        onFile(karvel, {"ALTER TABLE Job DROP COLUMN Notes"});
+        file = karvel;
+    } else if (kind == "newer") {
+        Database::create(folder.path());
+        onFile(karvel, {QString("UPDATE SchemaVersion SET \"Version\" = %1").arg(Schema::kVersion + 1)});
+        file = karvel;
+    } else if (kind == "cut short") {
+        QVERIFY(QFile::copy(database, file));
+        QVERIFY(QFile::resize(file, QFileInfo(file).size() / 2));
+    } else if (kind == "database") {
+        file = database;
+    }
+    const QByteArray before = contents(database);
+    const QStringList folderBefore = entries(db.directory());
+
+    // Forced or not: what is no Karvel database never replaces the agency's.
+    const Outcome outcome = admin({"restore", file, "--force"});
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains("nothing was changed"), qPrintable(outcome.err));
+    QVERIFY(outcome.out.isEmpty());
+    QCOMPARE(contents(database), before);
+    QCOMPARE(entries(db.directory()), folderBefore);
+}
+
+void TestBackup::restoreReplacesOnlyWhenForced()
+{
+    if (onPostgres())
+        QSKIP("pg_restore restores a PostgreSQL database; the tool only names it.");
+    TestDatabase db;
+    db.addEmployee({{"First Name", "Backed up"}});
+    Settings::setDatabaseDir(db.directory());
+    QTemporaryDir folder;
+    const QString file = folder.filePath("backup.db");
+    QCOMPARE(admin({"backup", file}).status, 0);
+    db.addEmployee({{"First Name", "Later"}});
+    const QString database = Database::filePath(db.directory());
+    const QStringList folderBefore = entries(db.directory());
+
+    const Outcome outcome = admin({"restore", file});
+    QCOMPARE(outcome.status, 1);
+    // It says what would be lost, and how to go on.
+    QVERIFY2(outcome.err.contains("would replace the database " + database), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains("--force"), qPrintable(outcome.err));
+    QCOMPARE(names(), (QStringList{"Backed up", "Later"}));
+    QCOMPARE(entries(db.directory()), folderBefore);
+}
+
+void TestBackup::restorePutsTheBackupInPlace_data()
+{
+    QTest::addColumn<bool>("existing"); // a database is there to be replaced
+    QTest::addColumn<int>("version");   // the schema version of the backup
+    QTest::newRow("replacing the database") << true << Schema::kVersion;
+    QTest::newRow("into a folder without a database") << false << Schema::kVersion;
+    QTest::newRow("backup of the previous schema version") << true << Schema::kVersion - 1;
+}
+
+void TestBackup::restorePutsTheBackupInPlace()
+{
+    QFETCH(bool, existing);
+    QFETCH(int, version);
+    if (onPostgres())
+        QSKIP("pg_restore restores a PostgreSQL database; the tool only names it.");
+    const UsualUmask umask;
+    TestDatabase db;
+    db.addEmployee({{"First Name", "Backed up"}});
+    Settings::setDatabaseDir(db.directory());
+    QTemporaryDir folder;
+    const QString file = folder.filePath("backup.db");
+    QCOMPARE(admin({"backup", file}).status, 0);
+    if (version < Schema::kVersion) {
+        QCOMPARE(version, 1); // what the previous version lacked
+        onFile(file, {"DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
+                      "UPDATE SchemaVersion SET \"Version\" = 1"});
+    }
+    db.addEmployee({{"First Name", "Later"}});
+    const QString database = Database::filePath(db.directory());
+    Database::close();
+    if (!existing)
+        QVERIFY(QFile::remove(database));
+    // A desk that still has the database open, idle between two statements.
+    QSqlDatabase desk = existing ? db.otherDesk("karvel-open-desk") : QSqlDatabase();
+
+    QStringList arguments{"restore", file};
+    if (existing)
+        arguments << "--force";
+    const Outcome outcome = admin(arguments);
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+
+    const QStringList folderNow = entries(db.directory());
+    if (existing) {
+        QCOMPARE(folderNow.size(), 2);
+        const QString kept = db.directory() + '/' + folderNow.last();
+        QVERIFY2(
+            QRegularExpression(R"(^karvel\.db\.replaced-\d{8}T\d{6}Z$)").match(folderNow.last()).hasMatch(),
+            qPrintable(folderNow.last()));
+        QVERIFY2(outcome.out.contains(kept), qPrintable(outcome.out));
+        QCOMPARE(mode(kept), 0600);
+        QCOMPARE(namesIn(kept), (QStringList{"Backed up", "Later"}));
+        // The desk that had it open reads the restored records, not the replaced ones.
+        QSqlQuery query(desk);
+        QVERIFY(query.exec("SELECT COUNT(*) FROM Employee"));
+        QVERIFY(query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+    } else {
+        QCOMPARE(folderNow, QStringList{"karvel.db"});
+        QCOMPARE(mode(database), 0600);
+    }
+    if (existing) {
+        desk.close();
+        desk = QSqlDatabase();
+        QSqlDatabase::removeDatabase("karvel-open-desk");
+    }
+
+    // The program opens the restored database, brought up to date.
+    Database::open(db.location());
+    QCOMPARE(names(), QStringList{"Backed up"});
+    QCOMPARE(db.count("Decision"), 0);
+    QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), Schema::kVersion);
+}
+
+void TestBackup::postgresPrintsTheCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("backup") << "backup";
+    QTest::newRow("restore") << "restore";
+}
+
+void TestBackup::postgresPrintsTheCommands()
+{
+    QFETCH(QString, command);
+    if (!onPostgres())
+        QSKIP("SQLite databases are copied by the tool itself.");
+    TestDatabase db;
+    Settings::setDatabaseLocation(db.location());
+    QTemporaryDir folder;
+    // A name the shell would split or expand unquoted.
+    const QString file = folder.filePath("agency's backup $(date).dump");
+
+    const Outcome outcome = admin({command, file, "--force"});
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+    QVERIFY(outcome.err.isEmpty());
+    QVERIFY(!QFileInfo::exists(file)); // it only says what to run
+    QVERIFY(entries(folder.path()).isEmpty());
+
+    // Each command line, read back by the shell, gives its tool exactly these arguments.
+    const QMap<QString, QStringList> expected{
+        {"pg_dump", {"--format=custom", "--file=" + file, db.location().conninfo}},
+        {"pg_restore", {"--clean", "--if-exists", "--dbname=" + db.location().conninfo, file}}};
+    for (const QString& tool : expected.keys()) {
+        const QStringList lines = outcome.out.split('\n').filter(QRegularExpression("^\\s*" + tool + " "));
+        QCOMPARE(lines.size(), 1);
+        QProcess shell;
+        shell.start("/bin/sh", {"-c", "printf '%s\\n'" + lines.first().trimmed().mid(tool.size())});
+        QVERIFY(shell.waitForFinished());
+        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+                 expected[tool]);
+    }
+
+    // A password someone wrote into the settings file is never shown.
+    QSettings(Settings::filePath(), QSettings::IniFormat)
+        .setValue("DatabaseConnection", db.location().conninfo + " password=s3cret");
+    const Outcome refused = admin({command, file});
+    QCOMPARE(refused.status, 1);
+    QVERIFY(!(refused.out + refused.err).contains("s3cret"));
+}
+
+KARVEL_TEST_MAIN(TestBackup)
+#include "tst_backup.moc"
