@@ -78,7 +78,8 @@ bool utcTimeBetween(const QString& time, const QString& from, const QString& to)
 class DeskUserName
 {
 public:
-    explicit DeskUserName(const QByteArray& name) : m_saved(qgetenv("USER")), m_wasSet(qEnvironmentVariableIsSet("USER"))
+    explicit DeskUserName(const QByteArray& name)
+        : m_saved(qgetenv("USER")), m_wasSet(qEnvironmentVariableIsSet("USER"))
     {
         name.isNull() ? qunsetenv("USER") : qputenv("USER", name);
     }
