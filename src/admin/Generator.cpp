@@ -112,6 +112,7 @@ const std::array<const char*, 6> kNotes = {
 // How busy each month of the year is, in percent: quiet in the summer holidays and at
 // the turn of the year, busy when schools and budgets start again.
 const std::array<int, 12> kSeason = {110, 105, 100, 100, 100, 95, 80, 70, 110, 105, 100, 75};
+constexpr int kBusiestMonth = 110;
 
 struct Desk {
     const char* host;
@@ -156,7 +157,7 @@ public:
             const int daysAgo = random.below(kHistoryDays);
             const qint64 time = m_end - daysAgo * kDay - random.below(int(kDay));
             const int growth = 60 + 40 * (kHistoryDays - daysAgo) / kHistoryDays;
-            if (random.below(100 * 110) < growth * kSeason[size_t(utc(time).date().month() - 1)])
+            if (random.below(100 * kBusiestMonth) < growth * kSeason[size_t(utc(time).date().month() - 1)])
                 return time;
         }
     }
