@@ -8,6 +8,7 @@
 #include "session/Settings.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -140,6 +141,14 @@ int generate(const QCommandLineParser& parser, Streams& io)
                               .arg(text));
         numbers[name] = *number;
     }
+    QDateTime referenceTime = QDateTime::currentDateTimeUtc();
+    if (parser.isSet("as-of")) {
+        referenceTime = QDateTime::fromString(parser.value("as-of"), Qt::ISODate);
+        if (!referenceTime.isValid())
+            return misuse(io, "generate",
+                          QString("--as-of takes a time such as 2026-12-15T12:00:00Z, not \"%1\".")
+                              .arg(parser.value("as-of")));
+    }
     const DatabaseLocation location = parser.isSet("postgres")
                                           ? DatabaseLocation::postgres(parser.value("postgres"))
                                           : DatabaseLocation::sqlite(parser.positionalArguments().first());
@@ -159,7 +168,8 @@ int generate(const QCommandLineParser& parser, Streams& io)
     QElapsedTimer timer;
     timer.start();
     const Generator::Summary summary =
-        Generator::generate({int(numbers["employees"]), int(numbers["employers"]), quint64(numbers["seed"])});
+        Generator::generate({int(numbers["employees"]), int(numbers["employers"]), quint64(numbers["seed"]),
+                             referenceTime});
     io.out << (fresh ? "Created " : "Added to ") << location.describe() << " in "
            << QString::number(timer.elapsed() / 1000.0, 'f', 1) << " s:\n";
     const auto range = [](qint64 first, qint64 last) {
@@ -170,6 +180,7 @@ int generate(const QCommandLineParser& parser, Streams& io)
     io.out << "  employers: " << range(summary.firstEmployer, summary.lastEmployer) << ", with "
            << summary.jobs << " jobs\n";
     io.out << "  reports: " << summary.reports << "\n";
+    io.out << "  decisions: " << summary.decisions << "\n";
     io.out << "Passwords: " << Generator::passwordRule() << Qt::endl;
     return 0;
 }
@@ -319,11 +330,12 @@ const QList<Command>& commands()
          setDatabasePostgres},
         {"generate",
          "DIR",
-         "add generated job seekers, employers, jobs and reports",
+         "add generated job seekers, employers, jobs, reports and decisions",
          QString("Adds job seekers with their cities and certificates, employers with their jobs, and\n"
                  "reports of requests to the database in DIR; creates the database when DIR has none.\n"
                  "With --postgres, adds them to a PostgreSQL database made by init --postgres.\n"
-                 "The same numbers and seed give the same rows.\n"
+                 "Also a record of the decisions of the 18 months before now (or --as-of).\n"
+                 "The same numbers, seed and --as-of give the same rows.\n"
                  "Passwords: %1.\n"
                  "Anyone who reads this can sign in as a generated account, so a database that already\n"
                  "holds accounts is refused unless --append is given.")
@@ -332,6 +344,8 @@ const QList<Command>& commands()
           QCommandLineOption("employers", "Employers to add, each with 1 to 5 jobs (0 when not given).", "N",
                              "0"),
           QCommandLineOption("seed", "Seed of the random choices (1 when not given).", "S", "1"),
+          QCommandLineOption("as-of", "The time the generated history ends, ISO 8601 (now when not given).",
+                             "TIME"),
           QCommandLineOption("append", "Add to a database that already holds accounts."),
           postgresOption()},
          generate,

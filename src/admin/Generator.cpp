@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -76,6 +77,11 @@ const std::array<Trade, 20> kTrades = {{
     {"Receptionist", "Hospitality", {"switchboard", "bookings", "English"}},
 }};
 
+size_t tradeIndex(const Trade& trade)
+{
+    return size_t(&trade - kTrades.data());
+}
+
 const std::array<const char*, 24> kMaleNames = {
     "James", "Ali", "Carlos", "Hiro", "Peter", "Omar", "Luca", "Ivan", "David", "Samuel", "Reza", "Tom",
     "Mehdi", "Jonas", "Pierre", "Raj", "Chen", "Kofi", "Mateo", "Erik", "Dmitri", "Noah", "Amir", "Felix"};
@@ -103,7 +109,20 @@ const std::array<const char*, 6> kNotes = {
     "Probation of three months.", "Uniform provided.", "Meals on site.", "Training in the first week.",
     "Contract for one year, renewable.", "Overtime paid."};
 
-const QDate kLastReportDay(2026, 11, 30);
+// How busy each month of the year is, in percent: quiet in the summer holidays and at
+// the turn of the year, busy when schools and budgets start again.
+const std::array<int, 12> kSeason = {110, 105, 100, 100, 100, 95, 80, 70, 110, 105, 100, 75};
+constexpr int kBusiestMonth = 110;
+
+struct Desk {
+    const char* host;
+    const char* user;
+};
+const std::array<Desk, 3> kDesks = {{{"front-desk", "maria"}, {"front-desk", "tom"}, {"back-office", "lena"}}};
+
+constexpr qint64 kDay = 24 * 60 * 60;
+// The history of decisions spans about 18 months.
+constexpr int kHistoryDays = 548;
 
 QString passwordHashFor(qint64 id)
 {
@@ -119,10 +138,45 @@ QVariant orNull(bool isNull, const QVariant& value)
     return isNull ? QVariant() : value;
 }
 
-QString reportDate(Random& random)
+QDateTime utc(qint64 seconds)
 {
-    return kLastReportDay.addDays(-random.below(120)).toString("dd-MM-yy");
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
+
+// The times of the generated history, in seconds since the epoch, all before the
+// reference time. Whole numbers only, so every platform draws the same times.
+class History
+{
+public:
+    explicit History(const QDateTime& end) : m_end(end.toSecsSinceEpoch()) {}
+
+    // When a decision was taken: the agency grew over the period and follows the seasons.
+    qint64 decisionTime(Random& random) const
+    {
+        for (;;) {
+            const int daysAgo = random.below(kHistoryDays);
+            const qint64 time = m_end - daysAgo * kDay - random.below(int(kDay));
+            const int growth = 60 + 40 * (kHistoryDays - daysAgo) / kHistoryDays;
+            if (random.below(100 * kBusiestMonth) < growth * kSeason[size_t(utc(time).date().month() - 1)])
+                return time;
+        }
+    }
+
+    // How long a request decided at `decidedAt` had waited: mostly days, now and then
+    // weeks, longest in the holidays.
+    static qint64 waiting(Random& random, qint64 decidedAt)
+    {
+        const int month = utc(decidedAt).date().month();
+        const int longest = month == 7 || month == 8 || month == 12 ? 60 : 35;
+        return (random.below(random.between(2, longest)) + 1) * kDay + random.below(int(kDay));
+    }
+
+    // When a request that still waits for its decision was sent.
+    qint64 pendingSince(Random& random) const { return m_end - waiting(random, m_end); }
+
+private:
+    qint64 m_end;
+};
 
 qint64 maxId(const QString& table)
 {
@@ -143,22 +197,31 @@ QStringList tableColumn(const QString& statement)
     return values;
 }
 
-// A prepared insert. Rows whose key the database gives back are written one by one;
+// Sorted here rather than by the engine, whose collation may order names otherwise.
+QStringList sortedColumn(const QString& statement)
+{
+    QStringList values = tableColumn(statement);
+    values.sort();
+    return values;
+}
+
+// A prepared insert. Rows whose generated key is wanted back are written one by one;
 // others are gathered and written many to a statement, which spares a database
 // server a round trip per row. `flush` writes what is gathered.
 class Insert
 {
 public:
-    Insert(const QString& table, const QStringList& columns)
+    enum class Key { Unused, ReadBack };
+
+    Insert(const QString& table, const QStringList& columns, Key key = Key::Unused)
         : m_table(table), m_columnCount(int(columns.size())), m_query(Database::connection())
     {
         for (const QString& column : columns)
             m_names << Schema::sqlName(column);
-        // Accounts are written with the keys their passwords are made from; other rows
-        // with a key read the one the database gave them.
-        const Schema::Column* key = Schema::generatedKey(table);
-        const bool keyGiven = key && columns.contains(key->name);
-        m_readsKey = key && !keyGiven;
+        // Accounts are written with the keys their passwords are made from.
+        const Schema::Column* generated = Schema::generatedKey(table);
+        const bool keyGiven = generated && columns.contains(generated->name);
+        m_readsKey = key == Key::ReadBack;
         m_keys = keyGiven ? Schema::explicitKeys(Database::engine()) : QString();
         m_batchRows = m_readsKey ? 1 : kBatchRows;
         prepare(m_query, m_batchRows);
@@ -213,9 +276,20 @@ private:
     bool m_readsKey = false;
 };
 
-struct OpenJob {
+// A generated job with what the record of decisions copies of it.
+struct GeneratedJob {
     qint64 id;
     qint64 employerId;
+    QString employerTitle;
+    QString title;
+    QVariant location;
+};
+
+// A decision of the history, written once all are known so that their keys follow
+// their times, as the program's own decisions do.
+struct GeneratedDecision {
+    qint64 decidedAt;
+    QVariantList row;
 };
 
 class Filler
@@ -223,19 +297,24 @@ class Filler
 public:
     Filler(const Options& options)
         : m_random(options.seed),
-          m_cities(tableColumn("SELECT Name FROM City ORDER BY Name")),
+          m_history(options.referenceTime),
+          m_cities(sortedColumn("SELECT Name FROM City")),
           m_degreeCount(int(tableColumn("SELECT ID FROM Degree").size())),
           m_employer("Employer", {"ID", "Password", "Title", "Address", "Tel", "Registration No."}),
           m_job("Job", {"EmployerID", "Requests", "Job", "Location", "Salary", "Shift1", "Shift2", "Shift3",
                         "Min. Age", "Max. Age", "Sex", "Min. Experience Years", "Degree", "Major", "Experties",
-                        "Priorities", "Notes", "Filled"}),
+                        "Priorities", "Notes", "Filled"},
+                Insert::Key::ReadBack),
           m_employee("Employee",
                      {"ID", "Password", "First Name", "Last Name", "Age", "Sex", "Married", "Child Number",
                       "Address", "Phone Number(s)", "Employed", "Salary", "Job", "ExperienceYears", "Experties",
                       "Resume", "Shift1", "Shift2", "Shift3", "Found"}),
           m_city("Employee_City", {"EmployeeID", "City"}),
           m_degree("Employee_Degree", {"EmployeeID", "DegreeID", "Major"}),
-          m_report("Report", {"EmployeeID", "EmployerID", "JobID", "From", "Accept", "Date", "For"})
+          m_report("Report", {"EmployeeID", "EmployerID", "JobID", "From", "Accept", "Date", "For", "SentAt"}),
+          m_decision("Decision", {"Outcome", "RequestedBy", "EmployeeID", "EmployerID", "JobID", "EmployeeName",
+                                  "RequestedJob", "EmployerTitle", "JobTitle", "JobLocation", "RequestedAt",
+                                  "DecidedAt", "DeskHost", "DeskUser"})
     {
         if (m_cities.isEmpty())
             throw DbError("The City table is empty; generated rows need its cities.");
@@ -263,10 +342,22 @@ public:
         }
     }
 
+    void addDecisions(Summary& summary)
+    {
+        std::stable_sort(m_decisions.begin(), m_decisions.end(),
+                         [](const GeneratedDecision& a, const GeneratedDecision& b) {
+                             return a.decidedAt < b.decidedAt;
+                         });
+        for (const GeneratedDecision& decision : m_decisions)
+            m_decision.run(decision.row);
+        summary.decisions += qint64(m_decisions.size());
+        m_decisions.clear();
+    }
+
     // Writes the rows still gathered.
     void flush()
     {
-        for (Insert* insert : {&m_employer, &m_job, &m_employee, &m_city, &m_degree, &m_report})
+        for (Insert* insert : {&m_employer, &m_job, &m_employee, &m_city, &m_degree, &m_report, &m_decision})
             insert->flush();
     }
 
@@ -303,10 +394,10 @@ private:
         const bool expired = !anyOpen && m_random.percent(50);
         m_employer.run({id, expired ? QString("out") : passwordHashFor(id), title, addressText, tel, registration});
         for (int open : requests)
-            addJob(id, open, summary);
+            addJob(id, title, open, summary);
     }
 
-    void addJob(qint64 employerId, int requests, Summary& summary)
+    void addJob(qint64 employerId, const QString& employerTitle, int requests, Summary& summary)
     {
         Random& r = m_random;
         const Trade& trade = r.pick(kTrades);
@@ -335,9 +426,12 @@ private:
         };
         const qint64 id = m_job.run(row);
         ++summary.jobs;
-        m_jobs.push_back({id, employerId});
+        m_jobs.push_back({id, employerId, employerTitle, row[2].toString(), row[3]});
+        // Each filled position is there for one placement of the history to take.
+        std::vector<size_t>& positions = m_filledPositions[tradeIndex(trade)];
+        positions.insert(positions.end(), size_t(filled), m_jobs.size() - 1);
         if (requests > 0)
-            m_openJobs.push_back({id, employerId});
+            m_openJobs.push_back(m_jobs.back());
     }
 
     QString resume(const Trade& trade, int years)
@@ -362,7 +456,9 @@ private:
         const bool male = r.percent(50);
         const int age = r.between(18, 64);
         const bool married = r.percent(age < 25 ? 20 : 60);
-        const bool found = r.percent(3);
+        // A placed job seeker took one of the positions that jobs of his trade have filled.
+        std::vector<size_t>& filledPositions = m_filledPositions[tradeIndex(trade)];
+        const bool found = r.percent(3) && !filledPositions.empty();
         const int years = r.between(0, std::min(age - 18, 40));
         const bool noShift = r.percent(2);
         QStringList skills{trade.skills[size_t(r.below(3))]};
@@ -392,10 +488,13 @@ private:
             found,
         };
         m_employee.run(row);
+        const QString name = row[2].toString() + ' ' + row[3].toString();
         if (found) {
             // Acceptance removed his cities and certificates and left two result reports.
-            if (!m_jobs.empty())
-                addReports(id, r.pick(m_jobs), "SysAdmin", {"Employee", "Employer"}, true, summary);
+            const GeneratedJob job = m_jobs[takeOne(filledPositions)];
+            const qint64 decidedAt = m_history.decisionTime(r);
+            addDecision(true, id, name, row[12], job, decidedAt);
+            addReports(id, job, "SysAdmin", {"Employee", "Employer"}, true, decidedAt, summary);
             return;
         }
         addCities(id, home, summary);
@@ -407,12 +506,44 @@ private:
         if (m_openJobs.empty())
             return;
         const int roll = r.below(100);
-        if (roll < 2)
-            addReports(id, r.pick(m_openJobs), "Employee", {"SysAdmin", "Employer"}, false, summary);
-        else if (roll < 3)
-            addReports(id, r.pick(m_openJobs), "Employer", {"SysAdmin", "Employee"}, false, summary);
-        else if (roll < 4)
-            addReports(id, r.pick(m_openJobs), "SysAdmin", {"Employee", "Employer"}, false, summary);
+        if (roll >= 5)
+            return;
+        const GeneratedJob& job = r.pick(m_openJobs);
+        if (roll < 3) {
+            const qint64 sentAt = m_history.pendingSince(r);
+            if (roll < 2)
+                addReports(id, job, "Employee", {"SysAdmin", "Employer"}, false, sentAt, summary);
+            else
+                addReports(id, job, "Employer", {"SysAdmin", "Employee"}, false, sentAt, summary);
+            return;
+        }
+        // A rejected request; its result reports wait to be read, or are read and gone.
+        const qint64 decidedAt = m_history.decisionTime(r);
+        addDecision(false, id, name, row[12], job, decidedAt);
+        if (roll == 3)
+            addReports(id, job, "SysAdmin", {"Employee", "Employer"}, false, decidedAt, summary);
+    }
+
+    size_t takeOne(std::vector<size_t>& items)
+    {
+        const size_t at = size_t(m_random.below(int(items.size())));
+        const size_t item = items[at];
+        items[at] = items.back();
+        items.pop_back();
+        return item;
+    }
+
+    void addDecision(bool accepted, qint64 employeeId, const QString& name, const QVariant& requestedJob,
+                     const GeneratedJob& job, qint64 decidedAt)
+    {
+        const QString requestedBy = m_random.below(3) < 2 ? "Employee" : "Employer";
+        const qint64 requestedAt = decidedAt - History::waiting(m_random, decidedAt);
+        const Desk& desk = m_random.pick(kDesks);
+        m_decisions.push_back({decidedAt,
+                               {QString(accepted ? "accepted" : "rejected"), requestedBy, employeeId, job.employerId,
+                                job.id, name, requestedJob, job.employerTitle, job.title, job.location,
+                                utc(requestedAt).toString(Qt::ISODate), utc(decidedAt).toString(Qt::ISODate),
+                                QString(desk.host), QString(desk.user)}});
     }
 
     void addCities(qint64 id, const QString& home, Summary& summary)
@@ -429,17 +560,20 @@ private:
         summary.cities += chosen.size();
     }
 
-    void addReports(qint64 employeeId, const OpenJob& job, const QString& from, const QStringList& recipients,
-                    bool accept, Summary& summary)
+    void addReports(qint64 employeeId, const GeneratedJob& job, const QString& from, const QStringList& recipients,
+                    bool accept, qint64 sentAt, Summary& summary)
     {
-        const QString date = reportDate(m_random);
+        const QDateTime time = utc(sentAt);
+        const QString date = time.date().toString("dd-MM-yy");
+        const QString stamp = time.toString(Qt::ISODate);
         for (const QString& recipient : recipients) {
-            m_report.run({employeeId, job.employerId, job.id, from, accept, date, recipient});
+            m_report.run({employeeId, job.employerId, job.id, from, accept, date, recipient, stamp});
             ++summary.reports;
         }
     }
 
     Random m_random;
+    History m_history;
     QStringList m_cities;
     int m_degreeCount;
     Insert m_employer;
@@ -448,8 +582,12 @@ private:
     Insert m_city;
     Insert m_degree;
     Insert m_report;
-    std::vector<OpenJob> m_jobs;
-    std::vector<OpenJob> m_openJobs;
+    Insert m_decision;
+    std::vector<GeneratedJob> m_jobs;
+    std::vector<GeneratedJob> m_openJobs;
+    // Per trade, indexes into m_jobs, one per filled position.
+    std::array<std::vector<size_t>, kTrades.size()> m_filledPositions;
+    std::vector<GeneratedDecision> m_decisions;
 };
 
 } // namespace
@@ -477,12 +615,15 @@ Summary generate(const Options& options)
 {
     if (options.employees < 0 || options.employers < 0)
         throw DbError("The numbers of job seekers and employers cannot be negative.");
+    if (!options.referenceTime.isValid())
+        throw DbError("The generated history needs a valid reference time.");
     Summary summary;
     Transaction transaction;
     {
         Filler filler(options);
         filler.addEmployers(options.employers, summary);
         filler.addEmployees(options.employees, summary);
+        filler.addDecisions(summary);
         filler.flush();
     }
     Database::continueKeysAfterLargest();

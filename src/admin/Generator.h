@@ -1,18 +1,23 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
 // Fills the open database with realistic, reproducible data for demonstrations and
 // the benchmark: job seekers with their cities and certificates, employers with their
-// jobs, and the reports of requests in progress and decided. The same seed and counts
-// give the same rows; only the password hashes differ (their salts are random).
+// jobs, the reports of requests in progress and decided, and the record of the
+// decisions of the last year and a half. The same seed, counts and reference time
+// give the same rows on every engine; only the password hashes differ (their salts
+// are random).
 namespace Generator {
 
 struct Options {
     int employees = 0;
     int employers = 0;
     quint64 seed = 1;
+    // Where the generated history ends: every request and decision lies before it.
+    QDateTime referenceTime = QDateTime::currentDateTimeUtc();
 };
 
 struct Summary {
@@ -24,6 +29,7 @@ struct Summary {
     qint64 cities = 0;
     qint64 certificates = 0;
     qint64 reports = 0;
+    qint64 decisions = 0;
 };
 
 // The password of the generated account with this ID. Accounts share a few

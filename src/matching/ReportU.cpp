@@ -277,7 +277,7 @@ void TReport::AcceptButtonClick()
             return;
         // The placement and its result reports are stored together or not at all.
         finishDecision(storeDecision([this] {
-            if (!placeJobSeeker(*m_query, m_shown.ReportID, m_shown.EmployeeID, m_shown.JobID))
+            if (!placeJobSeeker(*m_query, m_shown))
                 return false;
             writeDecision(true);
             return true;
@@ -291,8 +291,10 @@ void TReport::RejectButtonClick()
         if (m_shown.ReportID == -1)
             return;
         finishDecision(storeDecision([this] {
+            if (!rejectRequest(*m_query, m_shown))
+                return false;
             writeDecision(false);
-            return dropRequest(*m_query, m_shown.ReportID);
+            return true;
         }));
     });
 }

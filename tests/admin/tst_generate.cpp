@@ -10,42 +10,64 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSet>
 #include <QTest>
+#include <algorithm>
+#include <numeric>
 
 using TestSupport::TestDatabase;
 
 namespace {
 
-// Every row of a table in key order, Password left out (its salt is random).
-QStringList dump(const QString& table, const QString& order)
+const QDateTime kReferenceTime = QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate);
+
+// A cell as every engine shows it: flags as 0 and 1, NULL as "NULL", a password only
+// as expired or not (a hash's salt is random).
+QString cellText(const QSqlRecord& record, int c)
 {
-    QSqlQuery query(Database::connection());
-    if (!query.exec("SELECT * FROM " + table + " ORDER BY " + order))
-        qFatal("%s", qPrintable(query.lastError().text()));
-    QStringList rows;
-    while (query.next()) {
-        QStringList cells;
-        const QSqlRecord record = query.record();
-        for (int c = 0; c < record.count(); ++c)
-            if (record.fieldName(c) != "Password")
-                cells << (query.isNull(c) ? "NULL" : query.value(c).toString());
-        rows << cells.join('|');
-    }
-    return rows;
+    const QVariant cell = record.value(c);
+    if (cell.isNull())
+        return "NULL";
+    if (record.fieldName(c) == "Password")
+        return cell.toString() == "out" ? "out" : "hash";
+    return cell.typeId() == QMetaType::Bool ? QString::number(int(cell.toBool())) : cell.toString();
 }
 
+// Every row of every table, each table in key order.
 QStringList dumpAll()
 {
-    return dump("Employee", "ID") + dump("Employer", "ID") + dump("Job", "ID") +
-           dump("Employee_City", "EmployeeID, City") + dump("Employee_Degree", "EmployeeID, DegreeID, Major") +
-           dump("Report", "ReportID");
+    QStringList all;
+    for (const Schema::Table& table : Schema::tables()) {
+        const Schema::Column* key = Schema::generatedKey(table.name);
+        QSqlQuery query(Database::connection());
+        if (!query.exec("SELECT * FROM " + Schema::sqlName(table.name) +
+                        (key ? " ORDER BY " + Schema::sqlName(key->name) : QString())))
+            qFatal("%s", qPrintable(query.lastError().text()));
+        QStringList rows;
+        while (query.next()) {
+            QStringList cells;
+            for (int c = 0; c < query.record().count(); ++c)
+                cells << cellText(query.record(), c);
+            rows << table.name + ": " + cells.join('|');
+        }
+        // Rows without a key of their own are sorted here: the engines collate text differently.
+        if (!key)
+            rows.sort();
+        all += rows;
+    }
+    return all;
 }
 
-QStringList generated(quint64 seed)
+QStringList generated(quint64 seed, const QDateTime& referenceTime = kReferenceTime)
 {
     TestDatabase db;
-    Generator::generate({120, 30, seed});
+    Generator::generate({120, 30, seed, referenceTime});
     return dumpAll();
+}
+
+QString iso(const QDateTime& time)
+{
+    return time.toUTC().toString(Qt::ISODate);
 }
 
 } // namespace
@@ -58,7 +80,9 @@ class TestGenerate : public QObject
 private slots:
     void rowsStayInTheirRanges();
     void passwordsFollowTheRule();
+    void historyFollowsThePlacements();
     void sameSeedSameRows();
+    void sameRowsOnBothEngines();
     void commandCreatesThenAppends();
     void commandRefusesAccountsItDidNotMake_data();
     void commandRefusesAccountsItDidNotMake();
@@ -139,12 +163,97 @@ void TestGenerate::passwordsFollowTheRule()
     QVERIFY(Generator::passwordFor(1207).size() >= 5);
 }
 
+void TestGenerate::historyFollowsThePlacements()
+{
+    TestDatabase db;
+    const Generator::Summary summary = Generator::generate({1500, 150, 2, kReferenceTime});
+    QCOMPARE(db.count("Decision"), int(summary.decisions));
+
+    // Each placed job seeker has his one acceptance, and no job more than its filled positions.
+    QVERIFY(db.count("Employee", "Found = TRUE") > 10);
+    QCOMPARE(db.count("Employee", "(SELECT count(*) FROM Decision WHERE EmployeeID = Employee.ID AND "
+                                  "Outcome = 'accepted') <> (CASE WHEN Found = TRUE THEN 1 ELSE 0 END)"),
+             0);
+    QCOMPARE(db.count("Job", "Filled < (SELECT count(*) FROM Decision WHERE JobID = Job.ID AND "
+                             "Outcome = 'accepted')"),
+             0);
+    // The copied names are those of the rows the decision names.
+    QCOMPARE(db.count("Decision", "NOT EXISTS (SELECT 1 FROM Employee, Employer, Job WHERE "
+                                  "Employee.ID = Decision.EmployeeID AND Job.ID = Decision.JobID AND "
+                                  "Employer.ID = Decision.EmployerID AND Job.EmployerID = Employer.ID AND "
+                                  "EmployeeName = \"First Name\" || ' ' || \"Last Name\" AND "
+                                  "COALESCE(RequestedJob, '') = COALESCE(Employee.Job, '') AND "
+                                  "EmployerTitle = Employer.Title AND JobTitle = Job.Job AND "
+                                  "COALESCE(JobLocation, '') = COALESCE(Job.Location, ''))"),
+             0);
+    // Result reports were sent at their decision; every report's day is that of its sending time.
+    QCOMPARE(db.count("Report", "\"From\" = 'SysAdmin' AND NOT EXISTS (SELECT 1 FROM Decision WHERE "
+                                "Decision.EmployeeID = Report.EmployeeID AND Decision.JobID = Report.JobID AND "
+                                "DecidedAt = SentAt AND (Outcome = 'accepted') = Accept)"),
+             0);
+    QCOMPARE(db.scalar("SELECT count(*) FROM Report WHERE SentAt IS NULL OR SentAt > ? OR \"Date\" <> "
+                       "substr(SentAt, 9, 2) || '-' || substr(SentAt, 6, 2) || '-' || substr(SentAt, 3, 2)",
+                       {iso(kReferenceTime)})
+                 .toInt(),
+             0);
+
+    // Decisions of some 18 months before the reference time, keyed in time order, a share
+    // of them rejections, each after a wait of days to weeks, mostly short ones.
+    const QList<QVariantMap> decisions =
+        TestSupport::rows("SELECT Outcome, RequestedAt, DecidedAt FROM Decision ORDER BY ID");
+    QSet<QString> months;
+    QList<qint64> waits;
+    int rejected = 0;
+    QString previous;
+    for (const QVariantMap& decision : decisions) {
+        const QString decidedAt = decision["DecidedAt"].toString();
+        const QDateTime decided = QDateTime::fromString(decidedAt, Qt::ISODate);
+        QCOMPARE(iso(decided), decidedAt);
+        QVERIFY(decidedAt >= previous);
+        QVERIFY(decided <= kReferenceTime && decided > kReferenceTime.addDays(-549));
+        previous = decidedAt;
+        months << decidedAt.left(7);
+        waits << QDateTime::fromString(decision["RequestedAt"].toString(), Qt::ISODate).secsTo(decided);
+        rejected += decision["Outcome"].toString() == "rejected";
+    }
+    QVERIFY2(months.size() >= 15, qPrintable(QString::number(months.size())));
+    QVERIFY(rejected > decisions.size() / 5 && rejected < decisions.size() * 3 / 5);
+    std::sort(waits.begin(), waits.end());
+    const qint64 day = 24 * 3600;
+    QVERIFY(waits.first() >= day && waits.last() <= 62 * day);
+    const qint64 mean = std::accumulate(waits.begin(), waits.end(), qint64(0)) / waits.size();
+    QVERIFY(waits[waits.size() / 2] < mean);
+}
+
 void TestGenerate::sameSeedSameRows()
 {
     const QStringList first = generated(11);
     QVERIFY(first.size() > 300);
     QCOMPARE(generated(11), first);
     QVERIFY(generated(12) != first);
+    QVERIFY(generated(11, kReferenceTime.addDays(1)) != first);
+}
+
+void TestGenerate::sameRowsOnBothEngines()
+{
+    if (!TestSupport::onPostgres())
+        QSKIP("Compares with a PostgreSQL database; the PostgreSQL half runs it.");
+    const Generator::Options options{300, 40, 9, kReferenceTime};
+    QStringList onPostgres;
+    {
+        TestDatabase db;
+        Generator::generate(options);
+        onPostgres = dumpAll();
+    }
+    QTemporaryDir dir;
+    Database::create(dir.path());
+    Database::open(dir.path());
+    Generator::generate(options);
+    const QStringList onSqlite = dumpAll();
+    Database::close();
+
+    QVERIFY(onSqlite.size() > 1000);
+    QCOMPARE(onSqlite, onPostgres);
 }
 
 void TestGenerate::commandCreatesThenAppends()
@@ -157,7 +266,8 @@ void TestGenerate::commandCreatesThenAppends()
     QTextStream in(&input);
     QTextStream out(&output);
     QTextStream err(&errors);
-    const QStringList arguments{"generate", target, "--employees", "50", "--employers", "10", "--seed", "4"};
+    const QStringList arguments{"generate", target, "--employees", "50", "--employers", "10", "--seed", "4",
+                                "--as-of", "2025-03-01T00:00:00Z"};
     QCOMPARE(AdminCommands::run(arguments, in, out, err), 0);
     QVERIFY(QFileInfo::exists(Database::filePath(target)));
     QVERIFY(output.contains("IDs 1 to 50"));
@@ -178,6 +288,10 @@ void TestGenerate::commandCreatesThenAppends()
     // The appended batch links only to its own rows.
     QVERIFY(query.exec("SELECT count(*) FROM Report WHERE EmployeeID > 50 AND EmployerID <= 10") && query.next());
     QCOMPARE(query.value(0).toInt(), 0);
+    // The history ends at the time given.
+    QVERIFY(query.exec("SELECT count(*), max(SentAt) FROM Report") && query.next());
+    QVERIFY(query.value(0).toInt() > 0);
+    QVERIFY(query.value(1).toString() <= "2025-03-01T00:00:00Z");
     Database::close();
 }
 
@@ -230,6 +344,7 @@ void TestGenerate::badUsage_data()
     QTest::newRow("too many") << QStringList{"generate", "DIR", "--employers", "100000001"};
     QTest::newRow("append with a value") << QStringList{"generate", "DIR", "--append=yes"};
     QTest::newRow("two directories") << QStringList{"generate", "DIR", "DIR"};
+    QTest::newRow("not a time") << QStringList{"generate", "DIR", "--as-of", "yesterday"};
 }
 
 void TestGenerate::badUsage()

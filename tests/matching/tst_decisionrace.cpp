@@ -191,7 +191,13 @@ void TestDecisionRace::eachRequestIsDecidedOnce()
                  2);
         // The notice goes with an acceptance and stays after a rejection.
         QCOMPARE(db.count("Report", "EmployeeID = " + row + " AND \"From\" = 'Employee'"), accepted ? 0 : 1);
+        // Only the desk that won records the decision.
+        QCOMPARE(db.count("Decision", "EmployeeID = " + row), 1);
+        QCOMPARE(db.count("Decision", "EmployeeID = " + row + " AND Outcome = '" +
+                                          (accepted ? "accepted" : "rejected") + "'"),
+                 1);
     }
+    QCOMPARE(db.count("Decision"), 50);
 }
 
 void TestDecisionRace::requestRacingTheLastPositionIsNeverLeftOver()
@@ -230,6 +236,7 @@ void TestDecisionRace::requestRacingTheLastPositionIsNeverLeftOver()
         QCOMPARE(scalar(db, "SELECT Filled FROM Job WHERE ID = ?", job).toInt(), 1);
         // A request stored first went with the filled job's reports; none waits for a full job.
         QCOMPARE(db.count("Report", "JobID = " + QString::number(job) + " AND \"From\" <> 'SysAdmin'"), 0);
+        QCOMPARE(db.count("Decision"), round + 1);
     }
     qInfo("requests refused for a filled job: %d of 50", refused);
 }

@@ -3,6 +3,7 @@
 #include "database/DbError.h"
 #include "database/Schema.h"
 #include "matching/ReportU.h"
+#include "matching/logic/ReportDecision.h"
 #include "matching/logic/ReportDispatch.h"
 #include "session/Global.h"
 #include "support/TestSupport.h"
@@ -13,7 +14,10 @@
 #include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSysInfo>
 #include <QTest>
+#include <pwd.h>
+#include <unistd.h>
 
 using TestSupport::text;
 using TestSupport::TestDatabase;
@@ -51,6 +55,40 @@ QStringList reports()
     return rows("SELECT EmployeeID, EmployerID, JobID, \"From\", Accept, \"Date\", \"For\" FROM Report "
                 "ORDER BY ReportID");
 }
+
+// The record of decisions in the order written, the decision time left out:
+// Outcome|RequestedBy|EmployeeID|EmployerID|JobID|EmployeeName|RequestedJob|EmployerTitle|JobTitle|
+// JobLocation|RequestedAt|DeskHost|DeskUser, with "none" for a missing request time.
+QStringList decisions()
+{
+    return rows("SELECT Outcome, RequestedBy, EmployeeID, EmployerID, JobID, EmployeeName, RequestedJob, "
+                "EmployerTitle, JobTitle, JobLocation, COALESCE(RequestedAt, 'none'), DeskHost, DeskUser "
+                "FROM Decision ORDER BY ID");
+}
+
+// True when `time` is an ISO 8601 UTC time to the second between `from` and `to`.
+bool utcTimeBetween(const QString& time, const QString& from, const QString& to)
+{
+    const QDateTime parsed = QDateTime::fromString(time, Qt::ISODate);
+    return parsed.isValid() && parsed.timeSpec() == Qt::UTC && parsed.toString(Qt::ISODate) == time &&
+           from <= time && time <= to;
+}
+
+// The desk's user name while a test runs: USER set to `name`, or unset when null.
+class DeskUserName
+{
+public:
+    explicit DeskUserName(const QByteArray& name)
+        : m_saved(qgetenv("USER")), m_wasSet(qEnvironmentVariableIsSet("USER"))
+    {
+        name.isNull() ? qunsetenv("USER") : qputenv("USER", name);
+    }
+    ~DeskUserName() { m_wasSet ? qputenv("USER", m_saved) : qunsetenv("USER"); }
+
+private:
+    QByteArray m_saved;
+    bool m_wasSet;
+};
 
 QStringList reportDates()
 {
@@ -136,7 +174,11 @@ private slots:
     void acceptFailureChangesNothing_data();
     void acceptFailureChangesNothing();
     void rejectDropsOnlyTheRequest();
+    void rejectFailureChangesNothing_data();
     void rejectFailureChangesNothing();
+    void decisionIsRecordedAsItStood_data();
+    void decisionIsRecordedAsItStood();
+    void deskUserFallsBackToTheAccount();
     void failedReloadLeavesNothingToDecide_data();
     void failedReloadLeavesNothingToDecide();
     void decisionTakenElsewhereChangesNothing_data();
@@ -178,8 +220,15 @@ void TestReportDispatch::sendWritesARowForEachOtherParty()
     // A request needs an open position; the other IDs are stored without being looked up.
     const qint64 job = db.addJob(db.addEmployer());
 
+    const QString before = currentUtcTime();
     forms.Report().SendReports(41, 42, int(job));
+    const QString after = currentUtcTime();
 
+    // Both rows carry the one sending time.
+    const QStringList sentAt = rows("SELECT SentAt FROM Report ORDER BY ReportID");
+    QCOMPARE(sentAt.size(), 2);
+    QCOMPARE(sentAt[1], sentAt[0]);
+    QVERIFY2(utcTimeBetween(sentAt[0], before, after), qPrintable(sentAt[0]));
     const QString row =
         "41|42|" + QString::number(job) + "|" + sender + (accept ? "|1|" : "|0|") + QDate::currentDate().toString("dd-MM-yy");
     QCOMPARE(reports(), QStringList({row + "|" + firstFor, row + "|" + secondFor}));
@@ -321,6 +370,8 @@ void TestReportDispatch::acceptFailureChangesNothing()
     QVERIFY(ui.problems.isEmpty());
     QCOMPARE(db.scalar("SELECT Found FROM Employee WHERE ID = ?", {r.ann}).toInt(), 1);
     QCOMPARE(reportDates().size(), 3);
+    // The failed attempt left no record behind.
+    QCOMPARE(db.count("Decision"), 1);
 }
 
 void TestReportDispatch::rejectDropsOnlyTheRequest()
@@ -349,6 +400,12 @@ void TestReportDispatch::rejectDropsOnlyTheRequest()
     QVERIFY(ui.problems.isEmpty());
     QCOMPARE(shown, QStringList({"d3", "d5", "d6"})); // none passed over
     QCOMPARE(ui.texts(), QStringList(4, kOperatorBox));
+    // One record per decision, each naming its request's sender and job.
+    QCOMPARE(rows("SELECT Outcome, RequestedBy, EmployeeID, JobID FROM Decision ORDER BY ID"),
+             QStringList({QString("rejected|Employee|%1|%2").arg(r.ann).arg(r.driver),
+                          QString("rejected|Employer|%1|%2").arg(r.bob).arg(r.driver),
+                          QString("rejected|Employee|%1|%2").arg(r.ann).arg(r.welder),
+                          QString("rejected|Employer|%1|%2").arg(r.bob).arg(r.welder)}));
     QVERIFY(!Global().AcceptFlag);
     QCOMPARE(rows("SELECT * FROM Job"), jobsBefore);
     QCOMPARE(rows("SELECT * FROM Employee"), seekersBefore);
@@ -356,26 +413,102 @@ void TestReportDispatch::rejectDropsOnlyTheRequest()
     QCOMPARE(db.count("Report", "\"For\" = 'SysAdmin'"), 0);
 }
 
+void TestReportDispatch::rejectFailureChangesNothing_data()
+{
+    QTest::addColumn<QString>("failingStatement");
+
+    QTest::newRow("request") << "BEFORE DELETE ON Report";
+    QTest::newRow("second result report") << "BEFORE INSERT ON Report WHEN NEW.\"For\" = 'Employer'";
+}
+
 void TestReportDispatch::rejectFailureChangesNothing()
 {
+    QFETCH(QString, failingStatement);
     TestDatabase db;
     Forms forms;
     UiScript ui;
     const Requests r(db, 1);
-    forceFailure(db, "BEFORE DELETE ON Report");
+    forceFailure(db, failingStatement);
     const QStringList before = snapshot();
     ui.onModal("TReport", [&](Window& reader) {
         forms.Report().RejectButtonClick();
-        QCOMPARE(snapshot(), before); // no result reports without the deletion
+        QCOMPARE(snapshot(), before); // no result reports nor record without the deletion
         QCOMPARE(ui.messages.size(), 1);
         QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
         QCOMPARE(shownDate(reader), "d1");
+        db.stopFailing();
+        forms.Report().RejectButtonClick();
+        QCOMPARE(shownDate(reader), "d3");
         reader.close();
     });
 
     forms.Report().showModal();
 
     QVERIFY(ui.problems.isEmpty());
+    QCOMPARE(db.count("Decision"), 1);
+}
+
+void TestReportDispatch::decisionIsRecordedAsItStood_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("sentAt");
+
+    QTest::newRow("accept") << true << "2026-12-01T08:30:00Z";
+    QTest::newRow("reject") << false << "2026-12-01T08:30:00Z";
+    // A request stored before requests carried their sending time.
+    QTest::newRow("accept an older request") << true << QString();
+}
+
+void TestReportDispatch::decisionIsRecordedAsItStood()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, sentAt);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 3);
+    db.exec("UPDATE Report SET SentAt = ? WHERE \"Date\" = 'd1'", {sentAt.isEmpty() ? QVariant() : sentAt});
+    const DeskUserName user("desk-clerk");
+    QString before;
+    QString after;
+    ui.onModal("TReport", [&](Window& reader) {
+        QCOMPARE(shownDate(reader), "d1");
+        // Names change while the request is on screen; the record takes them as they are now.
+        db.exec("UPDATE Employee SET \"Last Name\" = 'Moss' WHERE ID = ?", {r.ann});
+        db.exec("UPDATE Job SET Location = 'Lyon' WHERE ID = ?", {r.driver});
+        before = currentUtcTime();
+        accept ? forms.Report().AcceptButtonClick() : forms.Report().RejectButtonClick();
+        after = currentUtcTime();
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+    const QStringList expected = {QStringList{accept ? "accepted" : "rejected", "Employee", QString::number(r.ann),
+                                              QString::number(r.acme), QString::number(r.driver), "Ann Moss",
+                                              "Driver", "Acme", "Truck Driver", "Lyon",
+                                              sentAt.isEmpty() ? "none" : sentAt, QSysInfo::machineHostName(),
+                                              "desk-clerk"}
+                                      .join('|')};
+    QCOMPARE(decisions(), expected);
+    const QString decidedAt = db.scalar("SELECT DecidedAt FROM Decision").toString();
+    QVERIFY2(utcTimeBetween(decidedAt, before, after), qPrintable(decidedAt));
+
+    // The accounts, the job and every report go later; the record stays as written.
+    db.exec("UPDATE Employer SET \"Password\" = 'out'");
+    for (const QString table : {"Report", "Employee_City", "Employee_Degree", "Job", "Employer", "Employee"})
+        db.exec("DELETE FROM " + table);
+    QCOMPARE(decisions(), expected);
+    QCOMPARE(db.scalar("SELECT DecidedAt FROM Decision").toString(), decidedAt);
+}
+
+void TestReportDispatch::deskUserFallsBackToTheAccount()
+{
+    const DeskUserName user(QByteArray{});
+    const passwd* account = getpwuid(geteuid());
+    QVERIFY(account);
+    QCOMPARE(deskUser(), QString::fromLocal8Bit(account->pw_name));
 }
 
 void TestReportDispatch::failedReloadLeavesNothingToDecide_data()

@@ -1,6 +1,13 @@
 #include "ReportDecision.h"
 
+#include "ReportDispatch.h"
+#include "ReportText.h"
 #include "database/Query.h"
+#include "database/SqlValues.h"
+
+#include <QSysInfo>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -12,6 +19,39 @@ bool run(Query& query, const QString& statement, int id)
     return query.rowsAffected() == 1;
 }
 
+// What the record keeps of the request's own row, read before the claim deletes it.
+struct RequestStamp {
+    QString from;
+    QVariant sentAt; // null for a request written before requests carried the time
+};
+
+RequestStamp readRequest(Query& query, int reportId)
+{
+    query.setStatement({"select \"From\", SentAt from Report where ReportID=?;", {reportId}});
+    query.open();
+    RequestStamp stamp{query.readText("From"), SqlValue(query.readText("SentAt"))};
+    query.close();
+    return stamp;
+}
+
+// Appends the decision to the record. The names are copied by key as they stand
+// now, so the row tells the story after the accounts and jobs are gone.
+void recordDecision(Query& query, const ShownReport& request, const RequestStamp& stamp, const QString& outcome)
+{
+    const int employee = request.EmployeeID;
+    const int employer = request.EmployerID;
+    const int job = request.JobID;
+    query.setStatement(
+        {"insert into Decision (Outcome, RequestedBy, EmployeeID, EmployerID, JobID, EmployeeName, RequestedJob,"
+         " EmployerTitle, JobTitle, JobLocation, RequestedAt, DecidedAt, DeskHost, DeskUser) values (?, ?, ?, ?, ?,"
+         " (select \"First Name\" || ' ' || \"Last Name\" from Employee where ID=?),"
+         " (select Job from Employee where ID=?), (select Title from Employer where ID=?),"
+         " (select Job from Job where ID=?), (select Location from Job where ID=?), ?, ?, ?, ?);",
+         {outcome, stamp.from, employee, employer, job, employee, employee, employer, job, job, stamp.sentAt,
+          currentUtcTime(), QSysInfo::machineHostName(), deskUser()}});
+    query.execute();
+}
+
 } // namespace
 
 bool dropRequest(Query& query, int reportId)
@@ -19,12 +59,25 @@ bool dropRequest(Query& query, int reportId)
     return run(query, "delete from Report where ReportID=", reportId);
 }
 
-bool placeJobSeeker(Query& query, int reportId, int employeeId, int jobId)
+bool rejectRequest(Query& query, const ShownReport& request)
 {
+    const RequestStamp stamp = readRequest(query, request.ReportID);
+    if (!dropRequest(query, request.ReportID))
+        return false;
+    recordDecision(query, request, stamp, QStringLiteral("rejected"));
+    return true;
+}
+
+bool placeJobSeeker(Query& query, const ShownReport& request)
+{
+    const int employeeId = request.EmployeeID;
+    const int jobId = request.JobID;
+    const RequestStamp stamp = readRequest(query, request.ReportID);
     // Each claim locks its row until the transaction ends, so a second desk waits
     // and then finds it taken.
-    if (!dropRequest(query, reportId))
+    if (!dropRequest(query, request.ReportID))
         return false;
+    recordDecision(query, request, stamp, QStringLiteral("accepted"));
     // Every report about the job seeker goes, the request on screen included.
     run(query, "delete from Report where EmployeeID=", employeeId);
     run(query, "delete from Employee_City where EmployeeID=", employeeId);
@@ -42,4 +95,13 @@ bool placeJobSeeker(Query& query, int reportId, int employeeId, int jobId)
     if (openPositions <= 0)
         run(query, "delete from Report where JobID=", jobId);
     return true;
+}
+
+QString deskUser()
+{
+    const QString user = qEnvironmentVariable("USER");
+    if (!user.isEmpty())
+        return user;
+    const passwd* account = getpwuid(geteuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
 }

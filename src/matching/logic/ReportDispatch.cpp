@@ -3,6 +3,8 @@
 #include "database/Query.h"
 #include "database/SqlValues.h"
 
+#include <QDateTime>
+
 namespace {
 
 // The locale's short date format with each run of separator text between two
@@ -30,6 +32,11 @@ QString dashSeparated(const QString& format)
 
 } // namespace
 
+QString currentUtcTime()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
+}
+
 QString reportDate(const QDate& day, const QLocale& locale)
 {
     return locale.toString(day, dashSeparated(locale.dateFormat(QLocale::ShortFormat)));
@@ -38,13 +45,14 @@ QString reportDate(const QDate& day, const QLocale& locale)
 void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender, bool accept)
 {
     const QString date = reportDate(QDate::currentDate());
+    const QString sentAt = currentUtcTime();
     for (const QString& recipient : ReportParties) {
         if (recipient == sender)
             continue;
         query.setStatement(
-            {"insert into report (EmployeeID, EmployerID, JobID, \"From\", Accept, \"Date\", \"For\")"
-             " values (?, ?, ?, ?, ?, ?, ?);",
-             {employeeId, employerId, jobId, sender, SqlBool(accept), SqlValue(date), SqlValue(recipient)}});
+            {"insert into report (EmployeeID, EmployerID, JobID, \"From\", Accept, \"Date\", \"For\", SentAt)"
+             " values (?, ?, ?, ?, ?, ?, ?, ?);",
+             {employeeId, employerId, jobId, sender, SqlBool(accept), SqlValue(date), SqlValue(recipient), sentAt}});
         query.execute();
     }
 }

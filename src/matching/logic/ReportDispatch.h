@@ -15,9 +15,13 @@ inline const std::array<QString, 3> ReportParties = {Role::SysAdmin, Role::Emplo
 // separator the locale uses.
 QString reportDate(const QDate& day, const QLocale& locale = QLocale());
 
-// Writes one report row for each party other than the sender, dated today, through
-// `query`. Shows nothing and opens no transaction, so it can join the caller's.
-// Throws DbError.
+// The moment as the record keeps it: ISO 8601 in UTC, to the second
+// ("2026-12-15T12:34:56Z"), so that texts sort in time order on every engine.
+QString currentUtcTime();
+
+// Writes one report row for each party other than the sender, dated today and
+// stamped with the sending time, through `query`. Shows nothing and opens no
+// transaction, so it can join the caller's. Throws DbError.
 void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender,
                   bool accept);
 
