@@ -6,6 +6,24 @@
 #include <QSqlRecord>
 
 namespace Fetch {
+namespace {
+
+void read(QSqlQuery& query, const std::function<void(const QVariantList&)>& take)
+{
+    const int count = query.record().count();
+    // One row's cells, reused from row to row.
+    QVariantList row(count);
+    while (query.next()) {
+        for (int c = 0; c < count; ++c)
+            row[c] = query.value(c);
+        take(row);
+    }
+    // A row that fails to arrive ends the loop like the last one; only the error tells.
+    if (query.lastError().isValid())
+        throw DbError::fromSql(query.lastError());
+}
+
+} // namespace
 
 QSqlQuery run(const Statement& statement)
 {
@@ -22,26 +40,23 @@ QSqlQuery run(const Statement& statement)
     return query;
 }
 
+void forEach(const Statement& statement, const std::function<void(const QVariantList&)>& take)
+{
+    QSqlQuery query = run(statement);
+    read(query, take);
+}
+
 QList<QVariantList> rows(const Statement& statement, QStringList* columns)
 {
     QSqlQuery query = run(statement);
-    const QSqlRecord record = query.record();
     if (columns) {
+        const QSqlRecord record = query.record();
         columns->clear();
         for (int c = 0; c < record.count(); ++c)
             *columns << record.fieldName(c);
     }
     QList<QVariantList> rows;
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(record.count());
-        for (int c = 0; c < record.count(); ++c)
-            row << query.value(c);
-        rows << std::move(row);
-    }
-    // A row that fails to arrive ends the loop like the last one; only the error tells.
-    if (query.lastError().isValid())
-        throw DbError::fromSql(query.lastError());
+    read(query, [&rows](const QVariantList& row) { rows << row; });
     return rows;
 }
 

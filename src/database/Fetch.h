@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 // Statements run on the program's connection. Every failure throws DbError.
 namespace Fetch {
@@ -13,9 +14,14 @@ namespace Fetch {
 // Runs a statement forward-only: its rows, if any, are read once, in order.
 QSqlQuery run(const Statement& statement);
 
+// Runs a statement and hands each row to `take` as it arrives, its cells in order.
+// `take` must run no statement itself: PostgreSQL drops the rows still to come of
+// a statement when another one runs on the connection.
+void forEach(const Statement& statement, const std::function<void(const QVariantList& row)>& take);
+
 // Runs a statement and reads every row it returns, which ends it, so the connection
-// is free for the next statement (PostgreSQL drops the rows of an unfinished one).
-// `columns`, when given, receives the result's column names as the database gives them.
+// is free for the next statement. `columns`, when given, receives the result's
+// column names as the database gives them.
 QList<QVariantList> rows(const Statement& statement, QStringList* columns = nullptr);
 
 } // namespace Fetch

@@ -82,10 +82,11 @@ Statement RowRequest::count() const
     return from("SELECT count(*)");
 }
 
-Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit) const
+Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit, const QStringList& extraColumns) const
 {
     const QString key = Schema::quoted(orderKey);
-    Statement statement = lastKey.isNull() ? from("SELECT *") : from("SELECT *", key + " > ?", {lastKey});
+    const QString select = (QStringList{"SELECT karvel_rows.*"} + extraColumns).join(", ");
+    Statement statement = lastKey.isNull() ? from(select) : from(select, key + " > ?", {lastKey});
     statement.text += " ORDER BY " + key + " LIMIT " + QString::number(limit);
     return statement;
 }

@@ -1,6 +1,8 @@
 #include "ListExport.h"
 
+#include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Dialect.h"
 #include "database/Fetch.h"
 #include "database/Query.h"
 #include "database/RowRequest.h"
@@ -73,11 +75,13 @@ private:
     QStringList m_header;
 };
 
-// A list read in keyset pages by its order key.
+// A list read in keyset pages by its order key, each row handed on as it arrives.
 class Pages
 {
 public:
-    Pages(const Query& list, int pageRows) : m_request(list.request()), m_pageRows(pageRows)
+    // `extraColumns`: expressions over the list's row (karvel_rows) that follow its columns.
+    Pages(const Query& list, int pageRows, const QStringList& extraColumns = {})
+        : m_request(list.request()), m_pageRows(pageRows), m_extraColumns(extraColumns)
     {
         if (m_request.orderKey.isEmpty())
             throw DbError("Only a list ordered by a key can be exported.");
@@ -85,6 +89,7 @@ public:
         m_key = indexOf(m_columns, m_request.orderKey);
     }
 
+    // The list's own columns, as the database names them.
     const QStringList& columns() const { return m_columns; }
 
     qint64 total() const
@@ -93,28 +98,32 @@ public:
         return counted.isEmpty() ? 0 : counted.first().value(0).toLongLong();
     }
 
-    // The next page; empty after the last.
-    QList<Row> next()
+    // Reads the next page, handing each row to `take`; the rows read, 0 after the last.
+    int next(const std::function<void(const Row&)>& take)
     {
         if (m_done)
-            return {};
-        QList<Row> page = Fetch::rows(m_request.rowsAfter(m_lastKey, m_pageRows));
-        m_done = page.size() < m_pageRows;
-        if (!page.isEmpty())
-            m_lastKey = page.last()[m_key];
-        return page;
+            return 0;
+        int read = 0;
+        Fetch::forEach(m_request.rowsAfter(m_lastKey, m_pageRows, m_extraColumns), [&](const Row& row) {
+            take(row);
+            m_lastKey = row[m_key];
+            ++read;
+        });
+        m_done = read < m_pageRows;
+        return read;
     }
 
 private:
     RowRequest m_request;
     int m_pageRows;
+    QStringList m_extraColumns;
     QStringList m_columns;
     int m_key = -1;
     QVariant m_lastKey;
     bool m_done = false;
 };
 
-// The smallest and the largest key of a page, which bound the statements that read
+// The smallest and the largest key of a page, which bound the statement that reads
 // the page's details.
 std::pair<qint64, qint64> keyRange(const QList<Row>& page, int key)
 {
@@ -163,18 +172,20 @@ private:
     std::optional<CsvWriter> m_writer;
 };
 
-// Writes every page of `pages` through `writePage`, telling `progress` after each.
-Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress,
-                   const std::function<void(const QList<Row>&)>& writePage)
+// Hands every row of `pages` to `take` and, after each page, runs `pageRead` and tells
+// `progress`.
+Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress, const std::function<void(const Row&)>& take,
+                   const std::function<void()>& pageRead = {})
 {
     const qint64 total = pages.total();
     qint64 written = 0;
     if (!progress(written, total))
         return Outcome::Cancelled;
-    for (QList<Row> page = pages.next(); !page.isEmpty(); page = pages.next()) {
-        writePage(page);
+    while (const int read = pages.next(take)) {
+        if (pageRead)
+            pageRead();
         file.check();
-        written += page.size();
+        written += read;
         if (!progress(written, total))
             return Outcome::Cancelled;
     }
@@ -182,61 +193,41 @@ Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress,
     return Outcome::Written;
 }
 
-// The texts that `statement` gives for each job seeker, by his key (its first column),
-// in the statement's order.
-QHash<qint64, QStringList> detailsByKey(const Statement& statement, const std::function<QString(const Row&)>& text)
+// A job seeker's cities and certificates in the browser's order, each joined into one
+// text, read with his row.
+QStringList employeeDetails(const QString& idColumn)
 {
-    QHash<qint64, QStringList> details;
-    for (const Row& row : Fetch::rows(statement))
-        details[row[0].toLongLong()] << text(row);
-    return details;
-}
-
-// A job seeker's cities and certificates in the browser's order.
-Statement cities(qint64 low, qint64 high)
-{
-    return Statement("SELECT EmployeeID, City FROM Employee_City WHERE EmployeeID BETWEEN ? AND ? "
-                     "ORDER BY EmployeeID, City",
-                     {low, high});
-}
-
-Statement certificates(qint64 low, qint64 high)
-{
-    return Statement("SELECT Employee_Degree.EmployeeID, Degree.Title, Employee_Degree.Major "
-                     "FROM Employee_Degree, Degree WHERE Employee_Degree.DegreeID = Degree.ID "
-                     "AND Employee_Degree.EmployeeID BETWEEN ? AND ? "
-                     "ORDER BY Employee_Degree.EmployeeID, Degree.ID DESC, Employee_Degree.Major",
-                     {low, high});
-}
-
-QString certificate(const Row& row)
-{
-    const QString title = row[1].toString();
-    const QString major = row[2].toString();
-    return major.isEmpty() ? title : title + " (" + major + ")";
+    const QString id = "karvel_rows." + Schema::quoted(idColumn);
+    const Engine engine = Database::engine();
+    return {
+        Dialect::joinedTexts(engine, "City", "FROM Employee_City WHERE EmployeeID = " + id, "City", kSeparator),
+        Dialect::joinedTexts(engine,
+                             "CASE WHEN Employee_Degree.Major IS NULL OR Employee_Degree.Major = '' THEN Degree.Title "
+                             "ELSE Degree.Title || ' (' || Employee_Degree.Major || ')' END",
+                             "FROM Employee_Degree, Degree WHERE Employee_Degree.DegreeID = Degree.ID AND "
+                             "Employee_Degree.EmployeeID = " + id,
+                             "Degree.ID DESC, Employee_Degree.Major", kSeparator),
+    };
 }
 
 } // namespace
 
 Outcome employees(const Query& list, const QString& fileName, const Progress& progress, int pageRows)
 {
-    Pages pages(list, pageRows);
+    const QString id = list.resultColumn("ID");
+    if (id.isEmpty())
+        throw DbError("The list has no column ID");
+    Pages pages(list, pageRows, employeeDetails(id));
     const Columns person("Employee", pages.columns(), {"Password"});
-    const int id = indexOf(pages.columns(), "ID");
+    const int details = int(pages.columns().size());
     CsvFile file(fileName);
     file.writer().writeHeader(person.header() + QStringList{"Cities", "Certificates"});
-    return writePages(pages, file, progress, [&](const QList<Row>& page) {
-        const auto [low, high] = keyRange(page, id);
-        const QHash<qint64, QStringList> cityNames =
-            detailsByKey(cities(low, high), [](const Row& row) { return row[1].toString(); });
-        const QHash<qint64, QStringList> degrees = detailsByKey(certificates(low, high), certificate);
-        for (const Row& row : page) {
-            QVariantList line;
-            person.append(row, line);
-            const qint64 key = row[id].toLongLong();
-            line << cityNames.value(key).join(kSeparator) << degrees.value(key).join(kSeparator);
-            file.writer().writeRow(line);
-        }
+    QVariantList line;
+    return writePages(pages, file, progress, [&](const Row& row) {
+        line.clear();
+        person.append(row, line);
+        line << row[details] << row[details + 1];
+        file.writer().writeRow(line);
     });
 }
 
@@ -261,13 +252,16 @@ Outcome employers(const Query& employers, const Query& jobs, const QString& file
 
     CsvFile file(fileName);
     file.writer().writeHeader(employer.header() + job.header());
-    return writePages(pages, file, progress, [&](const QList<Row>& page) {
+    // A page of employers is read whole before its jobs: one statement at a time.
+    QList<Row> page;
+    const auto take = [&page](const Row& row) { page << row; };
+    return writePages(pages, file, progress, take, [&] {
         const auto [low, high] = keyRange(page, id);
         QHash<qint64, QList<Row>> jobsOf;
         for (Row& row : Fetch::rows(jobRequest.rowsBetween(jobEmployer, low, high)))
             jobsOf[row[jobEmployerIndex].toLongLong()] << std::move(row);
         const QVariantList noJob(job.size());
-        for (const Row& row : page) {
+        for (const Row& row : std::as_const(page)) {
             QVariantList line;
             employer.append(row, line);
             const QList<Row> own = jobsOf.value(row[id].toLongLong());
@@ -279,6 +273,7 @@ Outcome employers(const Query& employers, const Query& jobs, const QString& file
                 file.writer().writeRow(withJob);
             }
         }
+        page.clear();
     });
 }
 
