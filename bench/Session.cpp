@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -631,7 +632,8 @@ void Session::decisions()
 }
 
 // Export in the operator's list of job seekers, from the click to the file written,
-// with the resident memory sampled while it runs: it must not grow with the rows.
+// with the resident memory sampled while it runs (it must not grow with the rows) and
+// the processor time it took (on a busy machine the time on the clock says less).
 void Session::listExport()
 {
     signIn(Role::SysAdmin, 0);
@@ -641,6 +643,7 @@ void Session::listExport()
     double ms = -1;
     double before = 0;
     double most = 0;
+    double processorMs = 0;
     QStringList statements;
     // Fires while the export lets events through between its pages.
     QTimer sampler;
@@ -655,9 +658,11 @@ void Session::listExport()
         before = most = residentMiB();
         sampler.start();
         m_log->start();
+        const std::clock_t processorStart = std::clock();
         const double start = Measure::now();
         button->click();
         ms = Measure::now() - start;
+        processorMs = double(std::clock() - processorStart) * 1000 / CLOCKS_PER_SEC;
         statements = m_log->stop();
         sampler.stop();
         most = std::max(most, residentMiB());
@@ -674,8 +679,8 @@ void Session::listExport()
             .arg(listed)
             .arg(number(QFileInfo(file).size() / 1048576.0)),
         ms, statements, kExportMs);
-    print(QString("| resident memory during that export: before, highest | %1 MiB, %2 MiB | — | — | — |")
-              .arg(number(before), number(most)));
+    print(QString("| that export: processor time; resident memory before, highest | %1 ms; %2 MiB, %3 MiB | — | — | — |")
+              .arg(number(processorMs), number(before), number(most)));
 }
 
 void Session::memory()

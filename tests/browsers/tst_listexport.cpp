@@ -7,9 +7,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <stdexcept>
 
@@ -251,6 +253,8 @@ private slots:
     void listsWithTheirDetails();
     void cancelledExportLeavesNoFile_data();
     void cancelledExportLeavesNoFile();
+    void cancelInTheProgressDialog_data();
+    void cancelInTheProgressDialog();
     void cancelledQuestionWritesNothing_data();
     void cancelledQuestionWritesNothing();
     void failureShowsTheReason();
@@ -408,6 +412,48 @@ void TestListExport::cancelledExportLeavesNoFile()
              fileBefore ? QStringList{"list.csv"} : QStringList());
     if (fileBefore)
         QCOMPARE(contents(path), before);
+}
+
+void TestListExport::cancelInTheProgressDialog_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::newRow("employees") << "employees";
+    QTest::newRow("employers") << "employers";
+}
+
+void TestListExport::cancelInTheProgressDialog()
+{
+    QFETCH(QString, browser);
+
+    TestDatabase db;
+    addPeople(db);
+    addEmployers(db);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("list.csv");
+    const QByteArray before = "kept as it was\r\n";
+    writeFile(path, before);
+    UiScript ui;
+    ui.saveAnswers = {path};
+    operatorsList();
+    std::unique_ptr<Window> w = ::browser(browser);
+    bool cancelled = false;
+    ui.onModal(w->objectName(), [&](Window& shown) {
+        // Cancel is pressed as soon as the export lets events through.
+        QTimer::singleShot(0, &shown, [&] {
+            if (auto* progress = shown.findChild<QProgressDialog*>("ExportProgress")) {
+                progress->cancel();
+                cancelled = true;
+            }
+        });
+        child<QPushButton>(shown, "ExportButton")->click();
+        shown.closeWith(2);
+    });
+    w->showModal();
+    QVERIFY(cancelled);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.csv"});
+    QCOMPARE(contents(path), before);
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(ui.problems.isEmpty());
 }
 
 void TestListExport::cancelledQuestionWritesNothing_data()

@@ -8,8 +8,8 @@ class Query;
 // Writes the operator's lists to CSV files that spreadsheets open directly: the rows a
 // list shows, in its order, with the details the browser shows beside them, never a
 // password. The list is read in keyset pages by its order key, each page with its
-// details in a few statements, so memory stays the same whatever the list's length
-// and no statement stays open between pages. The file appears under its name only
+// details in one or two statements, so memory stays the same whatever the list's
+// length and no statement stays open between pages. The file appears under its name only
 // once it is complete: a cancelled or failed export leaves an existing file as it was.
 // Failures throw std::runtime_error (DbError for the database's own) with the reason.
 namespace ListExport {
