@@ -1,7 +1,7 @@
 #include "Measure.h"
 
 #include "database/Database.h"
-#include "database/Query.h"
+#include "database/Fetch.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
@@ -93,7 +93,7 @@ QString expanded(const Statement& statement)
 
 StatementLog::StatementLog()
 {
-    Query::setStatementObserver([this](const Statement& statement) {
+    Fetch::setStatementObserver([this](const Statement& statement) {
         if (m_recording)
             m_statements << expanded(statement);
     });
@@ -101,7 +101,7 @@ StatementLog::StatementLog()
 
 StatementLog::~StatementLog()
 {
-    Query::setStatementObserver(nullptr);
+    Fetch::setStatementObserver(nullptr);
 }
 
 void StatementLog::start()

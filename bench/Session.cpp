@@ -22,9 +22,14 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -46,6 +51,7 @@ constexpr double kSlowestMoveMs = 5;
 constexpr double kLastRowMs = 1000;
 constexpr double kLoginMs = 50;
 constexpr double kPeakMiB = 200;
+constexpr double kExportMs = 15000;
 
 QString number(double value)
 {
@@ -93,6 +99,33 @@ void signIn(const QString& role, qint64 id)
     g.UserName = "Bench";
     g.AccountExpired = false;
     g.ResetBrowseContext();
+}
+
+// The resident set of this process now (VmRSS), in MiB.
+double residentMiB()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    static const QRegularExpression rss(R"(VmRSS:\s*(\d+)\s*kB)");
+    const auto match = rss.match(QString::fromLatin1(status.readAll()));
+    return match.hasMatch() ? match.captured(1).toDouble() / 1024 : 0;
+}
+
+// The records of a CSV file whose texts hold no CRLF of their own.
+qint64 csvRecords(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    qint64 records = 0;
+    char last = 0;
+    while (!file.atEnd()) {
+        const QByteArray chunk = file.read(1 << 20);
+        records += chunk.count("\r\n") + (last == '\r' && chunk.startsWith('\n') ? 1 : 0);
+        last = chunk.isEmpty() ? last : chunk.back();
+    }
+    return records;
 }
 
 void print(const QString& line)
@@ -655,6 +688,58 @@ void Session::decisions()
             kDecisionMs);
 }
 
+// Export in the operator's list of job seekers, from the click to the file written,
+// with the resident memory sampled while it runs (it must not grow with the rows) and
+// the processor time it took (on a busy machine the time on the clock says less).
+void Session::listExport()
+{
+    signIn(Role::SysAdmin, 0);
+    QTemporaryDir folder;
+    const QString file = folder.filePath("Employees.csv");
+    Dialogs::setSaveFileHook([&](const QString&, const QString&) { return file; });
+    double ms = -1;
+    double before = 0;
+    double most = 0;
+    double processorMs = 0;
+    QStringList statements;
+    // Fires while the export lets events through between its pages.
+    QTimer sampler;
+    sampler.setInterval(10);
+    QObject::connect(&sampler, &QTimer::timeout, [&] { most = std::max(most, residentMiB()); });
+    expect("TEmployeesList", [&](Window& w) {
+        auto* button = w.findChild<QPushButton*>("ExportButton");
+        if (!button || !button->isVisibleTo(&w)) {
+            problem("no Export button in the operator's list");
+            return 2;
+        }
+        before = most = residentMiB();
+        sampler.start();
+        m_log->start();
+        const std::clock_t processorStart = std::clock();
+        const double start = Measure::now();
+        button->click();
+        ms = Measure::now() - start;
+        processorMs = double(std::clock() - processorStart) * 1000 / CLOCKS_PER_SEC;
+        statements = m_log->stop();
+        sampler.stop();
+        most = std::max(most, residentMiB());
+        return 2;
+    });
+    m_forms->SysOpHome().Button1Click();
+    Dialogs::setSaveFileHook(nullptr);
+
+    const qint64 listed = scalar("SELECT count(*) FROM Employee WHERE Found = FALSE");
+    const qint64 records = csvRecords(file);
+    if (records != listed + 1)
+        problem(QString("the export holds %1 records for %2 job seekers").arg(records).arg(listed));
+    row(QString("employees browser: Export of the operator's list (%1 rows, %2 MiB)")
+            .arg(listed)
+            .arg(number(QFileInfo(file).size() / 1048576.0)),
+        ms, statements, kExportMs);
+    print(QString("| that export: processor time; resident memory before, highest | %1 ms; %2 MiB, %3 MiB | — | — | — |")
+              .arg(number(processorMs), number(before), number(most)));
+}
+
 void Session::memory()
 {
     const QString figure = "peak memory of the session";
@@ -683,6 +768,7 @@ void Session::run(double startupMs)
     logins();
     searches();
     decisions();
+    listExport();
     memory();
     if (m_problems > 0)
         print(QString("\n%1 problems during the session; see the standard error.").arg(m_problems));

@@ -80,6 +80,7 @@ private:
     void employerSearch(qint64 employer, const QString& figure);
     void searches();
     void decisions();
+    void listExport();
     void memory();
 
     void readSqliteFigures(const QString& path);

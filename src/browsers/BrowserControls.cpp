@@ -1,18 +1,25 @@
 #include "BrowserControls.h"
 
 #include "database/Query.h"
+#include "session/Global.h"
 #include "ui/Controls.h"
+#include "ui/Dialogs.h"
 #include "ui/FieldBinding.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
+#include <stdexcept>
 
 namespace BrowserControls {
 namespace {
@@ -133,6 +140,36 @@ void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButt
     layout->setRowStretch(0, 3);
     layout->setRowStretch(2, 2);
     window->resize(960, 640);
+}
+
+bool offersExport(const GlobalState& context)
+{
+    return context.UserRole == Role::SysAdmin && !context.ResultsMode && !context.JobSelectMode;
+}
+
+void exportList(QWidget* window, const QString& suggestedName, const ListWriter& write)
+{
+    const QString fileName =
+        Dialogs::saveFileName("Export", QDir::home().filePath(suggestedName), "CSV files (*.csv)");
+    if (fileName.isEmpty())
+        return;
+    QProgressDialog progress("Exporting...", "Cancel", 0, 0, window);
+    progress.setObjectName("ExportProgress");
+    progress.setWindowTitle("Export");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    try {
+        write(fileName, [&progress](qint64 written, qint64 total) {
+            progress.setMaximum(int(std::min<qint64>(total, std::numeric_limits<int>::max())));
+            progress.setValue(int(std::min(written, qint64(progress.maximum()))));
+            // The export runs in this thread: let Cancel and the repaints through.
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    } catch (const std::runtime_error& error) {
+        progress.reset();
+        Dialogs::error(QString::fromUtf8(error.what()));
+    }
 }
 
 } // namespace BrowserControls

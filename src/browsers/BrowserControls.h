@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/Query.h"
+#include "logic/ListExport.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+struct GlobalState;
 
 // The pieces both record browsers are built from: their filtered queries and the
 // read-only controls bound to a query's current row, each with its label.
@@ -54,5 +56,17 @@ void showContacts(QGroupBox* group, FieldBinding& binding, bool shown);
 // technical group across the width.
 void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButton*>& buttons, QWidget* ownGroup,
             QWidget* contactGroup, QWidget* technicalGroup);
+
+// Only the operator's own lists, opened from his home with the browse context reset,
+// offer an export: never a user's profile, a job selection, search results or a report's details.
+bool offersExport(const GlobalState& context);
+
+// Writes a list to the file it is given, telling the progress; see ListExport.
+using ListWriter = std::function<ListExport::Outcome(const QString& fileName, const ListExport::Progress& progress)>;
+
+// Export: asks where to save the list (suggesting `suggestedName` in the home folder),
+// then runs `write` under a progress dialog whose Cancel stops it. Cancelling the
+// question does nothing; a failure shows an error box with the reason.
+void exportList(QWidget* window, const QString& suggestedName, const ListWriter& write);
 
 } // namespace BrowserControls

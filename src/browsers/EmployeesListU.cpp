@@ -42,6 +42,7 @@ TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
 
     m_okButton = Controls::button(this, "BitBtn1", "OK");
     m_acceptButton = Controls::button(this, "AcceptButton", "Accept");
+    m_exportButton = Controls::button(this, "ExportButton", "Export");
     m_okButton->setDefault(true);
     setCancelButton(m_okButton);
 
@@ -49,11 +50,12 @@ TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
 
     QGroupBox* personal = personalGroup();
     QGroupBox* technical = technicalGroup();
-    BrowserControls::layOut(this, {m_grid}, {m_okButton, m_acceptButton}, personal, m_contGroup, technical);
+    BrowserControls::layOut(this, {m_grid}, {m_okButton, m_acceptButton, m_exportButton}, personal, m_contGroup, technical);
 
     connect(m_query, &Query::changed, this, &TEmployeesList::DataSource1DataChange);
     connect(m_okButton, &QPushButton::clicked, this, &TEmployeesList::BitBtn1Click);
     connect(m_acceptButton, &QPushButton::clicked, this, &TEmployeesList::AcceptButtonClick);
+    connect(m_exportButton, &QPushButton::clicked, this, &TEmployeesList::ExportButtonClick);
 }
 
 QGroupBox* TEmployeesList::personalGroup()
@@ -125,6 +127,7 @@ void TEmployeesList::FormShow()
         BrowserControls::showContacts(m_contGroup, *m_fields, true);
         m_acceptButton->setVisible(false);
     }
+    m_exportButton->setVisible(BrowserControls::offersExport(g));
     m_grid->setFocus();
 
     // The operator's list is paged in the order of its keys; search results keep
@@ -165,4 +168,12 @@ void TEmployeesList::AcceptButtonClick()
 void TEmployeesList::BitBtn1Click()
 {
     closeWith(2);
+}
+
+void TEmployeesList::ExportButtonClick()
+{
+    BrowserControls::exportList(this, "Employees.csv",
+                                [this](const QString& fileName, const ListExport::Progress& progress) {
+                                    return ListExport::employees(*m_query, fileName, progress);
+                                });
 }

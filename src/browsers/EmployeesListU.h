@@ -23,6 +23,7 @@ public:
     void DataSource1DataChange();
     void AcceptButtonClick();
     void BitBtn1Click();
+    void ExportButtonClick();
 
 private:
     QGroupBox* personalGroup();
@@ -35,6 +36,7 @@ private:
     QueryGrid* m_grid;
     QPushButton* m_okButton;
     QPushButton* m_acceptButton;
+    QPushButton* m_exportButton;
     QGroupBox* m_contGroup;
     QLineEdit* m_childNoBox = nullptr;
     QLabel* m_childNoLabel = nullptr;

@@ -41,13 +41,15 @@ TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
     m_okButton = Controls::button(this, "OKButton", "OK");
     m_acceptButton = Controls::button(this, "AcceptButton", "Accept");
     m_cancelButton = Controls::button(this, "CancelButton", "Cancel");
+    m_exportButton = Controls::button(this, "ExportButton", "Export");
     m_okButton->setDefault(true);
 
     m_contGroup = BrowserControls::contactGroup(this, *m_employerFields, "Tel");
 
     QGroupBox* general = generalGroup();
     QGroupBox* technical = technicalGroup();
-    BrowserControls::layOut(this, {m_erGrid, m_jobGrid}, {m_okButton, m_acceptButton, m_cancelButton}, general,
+    BrowserControls::layOut(this, {m_erGrid, m_jobGrid}, {m_okButton, m_acceptButton, m_cancelButton, m_exportButton},
+                            general,
                             m_contGroup, technical);
 
     connect(m_erQuery, &Query::changed, this, &TEmployersList::DataSource1DataChange);
@@ -55,6 +57,7 @@ TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
     connect(m_okButton, &QPushButton::clicked, this, &TEmployersList::OKButtonClick);
     connect(m_acceptButton, &QPushButton::clicked, this, &TEmployersList::AcceptButtonClick);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] { closeWith(-1); });
+    connect(m_exportButton, &QPushButton::clicked, this, &TEmployersList::ExportButtonClick);
 }
 
 QGroupBox* TEmployersList::generalGroup()
@@ -119,6 +122,7 @@ void TEmployersList::FormShow()
         BrowserControls::showContacts(m_contGroup, *m_employerFields, true);
         m_acceptButton->setVisible(false);
     }
+    m_exportButton->setVisible(BrowserControls::offersExport(g));
 
     // Both statements are replaced (closing both lists) before either list is read,
     // so linking never refilters the previous showing's rows.
@@ -181,4 +185,12 @@ void TEmployersList::AcceptButtonClick()
         Global().SelectedJobID = int(m_jobQuery->readInt("ID"));
         closeWith(3);
     });
+}
+
+void TEmployersList::ExportButtonClick()
+{
+    BrowserControls::exportList(this, "Employers.csv",
+                                [this](const QString& fileName, const ListExport::Progress& progress) {
+                                    return ListExport::employers(*m_erQuery, *m_jobQuery, fileName, progress);
+                                });
 }

@@ -22,6 +22,7 @@ public:
     void JobSourceDataChange();
     void OKButtonClick();
     void AcceptButtonClick();
+    void ExportButtonClick();
 
 private:
     QGroupBox* generalGroup();
@@ -37,6 +38,7 @@ private:
     QPushButton* m_okButton;
     QPushButton* m_acceptButton;
     QPushButton* m_cancelButton;
+    QPushButton* m_exportButton;
     QGroupBox* m_contGroup;
 
     // The mode of the current showing, read from the browse context when shown.

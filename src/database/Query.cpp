@@ -2,10 +2,10 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "Fetch.h"
 #include "RowRequest.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <algorithm>
 #include <limits>
 
@@ -13,60 +13,6 @@ namespace {
 
 using Row = RowPages::Row;
 constexpr int kPageRows = RowPages::kPageRows;
-
-Query::StatementObserver g_observer;
-
-QSqlQuery& run(const Statement& statement)
-{
-    if (g_observer)
-        g_observer(statement);
-    Database::ensureConnected();
-    QSqlQuery& query = Database::prepared(statement.text);
-    for (int i = 0; i < statement.values.size(); ++i)
-        query.bindValue(i, statement.values[i]);
-    if (!query.exec()) {
-        const QSqlError error = query.lastError();
-        query.finish();
-        throw DbError::fromSql(error);
-    }
-    return query;
-}
-
-// Runs a statement and reads all it returns; `columns`, when given, receives the
-// names of the result's columns.
-QList<Row> fetch(const Statement& statement, QStringList* columns = nullptr)
-{
-    QSqlQuery& query = run(statement);
-    const QSqlRecord record = query.record();
-    if (columns) {
-        columns->clear();
-        for (int c = 0; c < record.count(); ++c)
-            *columns << record.fieldName(c);
-    }
-    QList<Row> rows;
-    while (query.next()) {
-        Row row;
-        row.reserve(record.count());
-        for (int c = 0; c < record.count(); ++c)
-            row << query.value(c);
-        rows << std::move(row);
-    }
-    // A row that fails to arrive ends the loop like the last one; only the error tells.
-    const QSqlError error = query.lastError();
-    query.finish();
-    if (error.isValid())
-        throw DbError::fromSql(error);
-    return rows;
-}
-
-} // namespace
-
-void Query::setStatementObserver(StatementObserver observer)
-{
-    g_observer = std::move(observer);
-}
-
-namespace {
 
 // The reading rules of every cell: NULL reads as "", 0 or false.
 QString cellText(const QVariant& cell)
@@ -193,7 +139,7 @@ RowRequest Query::request() const
     if (!filtering && m_orderKey.isEmpty())
         return request;
     if (m_columns.isEmpty())
-        fetch(request.columns(), &m_columns);
+        Fetch::rows(request.columns(), &m_columns);
     if (Database::engine() == Engine::Postgres)
         request.columnNames = RowRequest::distinctNames(m_columns);
     if (filtering) {
@@ -228,14 +174,14 @@ void Query::readFirstRows()
     m_complete = true;
     const RowRequest request = this->request();
     if (m_reading == Reading::Whole) {
-        QList<Row> rows = fetch(request.rows(0, -1), &m_columns);
+        QList<Row> rows = Fetch::rows(request.rows(0, -1), &m_columns);
         m_known = int(std::min<qsizetype>(rows.size(), std::numeric_limits<int>::max()));
         for (int page = 0; RowPages::firstRowOf(page) < m_known; ++page)
             m_pages.store(page, rows.mid(RowPages::firstRowOf(page), kPageRows), 0);
         return;
     }
     // One row past the page tells whether there are more.
-    QList<Row> rows = fetch(request.rows(0, kPageRows + 1), &m_columns);
+    QList<Row> rows = Fetch::rows(request.rows(0, kPageRows + 1), &m_columns);
     m_complete = rows.size() <= kPageRows;
     if (!m_complete)
         rows.removeLast();
@@ -253,7 +199,7 @@ void Query::readMore()
 {
     // While the end is unknown every page read is full, so the next one starts here.
     const int from = m_known;
-    QList<Row> rows = fetch(request().rows(from, kPageRows + 1));
+    QList<Row> rows = Fetch::rows(request().rows(from, kPageRows + 1));
     const bool complete = rows.size() <= kPageRows;
     if (!complete)
         rows.removeLast();
@@ -265,7 +211,7 @@ void Query::readMore()
 
 void Query::countRows()
 {
-    const QList<Row> rows = fetch(request().count());
+    const QList<Row> rows = Fetch::rows(request().count());
     const qint64 counted = rows.isEmpty() ? 0 : cellInteger(rows.first().value(0));
     // A list longer than a view can address shows its first rows.
     const int total = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
@@ -297,10 +243,10 @@ const RowPages::Row* Query::row(int index) const
     QList<Row> rows;
     if (m_complete && !request.orderKey.isEmpty() && from > m_known / 2) {
         // Near the end of a counted list, reading backwards from its end is shorter.
-        rows = fetch(request.rowsFromEnd(m_known - (from + count), count));
+        rows = Fetch::rows(request.rowsFromEnd(m_known - (from + count), count));
         std::reverse(rows.begin(), rows.end());
     } else {
-        rows = fetch(request.rows(from, count));
+        rows = Fetch::rows(request.rows(from, count));
     }
     m_pages.store(page, std::move(rows), m_position);
     // Rows that another desk deleted meanwhile are missing and read as empty.
@@ -342,7 +288,7 @@ QSqlQuery& Query::runWithoutRows()
     if (m_statement.isEmpty())
         throw DbError("The query has no statement.");
     close();
-    QSqlQuery& query = run(m_statement);
+    QSqlQuery& query = Fetch::run(m_statement);
     m_rowsAffected = query.numRowsAffected();
     return query;
 }

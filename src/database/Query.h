@@ -8,7 +8,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
-#include <functional>
 
 struct RowRequest;
 
@@ -33,11 +32,6 @@ public:
 
     explicit Query(QObject* parent = nullptr);
     ~Query() override;
-
-    // Sees every statement that any query runs, with its bound values, just before it
-    // runs: for tracing and measuring. The program sets none.
-    using StatementObserver = std::function<void(const Statement&)>;
-    static void setStatementObserver(StatementObserver observer);
 
     // Replaces the statement; an open result set is closed first.
     void setStatement(const Statement& statement);
@@ -94,6 +88,13 @@ public:
     QString text(int row, int column) const;
     bool flag(int row, int column) const;
 
+    // What the query asks of the database: its statement with the filter and the order
+    // it is read under, for a reader that walks the whole list on its own (an export).
+    RowRequest request() const;
+    // A column of the result as the database names it (PostgreSQL folds plain names to
+    // lower case), known once the query has been opened; empty when there is none.
+    QString resultColumn(const QString& name) const;
+
 signals:
     // The row set changed: opened, closed or refiltered. Emitted before `changed`.
     void rowsReset();
@@ -105,8 +106,6 @@ signals:
 
 private:
     QSqlQuery& runWithoutRows();
-    RowRequest request() const;
-    QString resultColumn(const QString& name) const;
     void reopen();
     void readFirstRows();
     void readMore();

@@ -14,7 +14,7 @@ QString withoutFinalSemicolon(QString text)
 
 } // namespace
 
-Statement RowRequest::from(const QString& select) const
+Statement RowRequest::from(const QString& select, const QString& condition, const QVariantList& values) const
 {
     // The line breaks keep a comment at the end of the statement from swallowing the rest.
     Statement statement(select + " FROM (\n" + withoutFinalSemicolon(base.text) + "\n) AS karvel_rows", base.values);
@@ -24,11 +24,18 @@ Statement RowRequest::from(const QString& select) const
             names << Schema::quoted(name);
         statement.text += "(" + names.join(", ") + ")";
     }
+    QStringList conditions;
     if (!filterColumn.isEmpty()) {
         const QString column = Schema::quoted(filterColumn);
-        statement.text += filterIgnoresCase ? " WHERE lower(" + column + ") = lower(?)" : " WHERE " + column + " = ?";
+        conditions << (filterIgnoresCase ? "lower(" + column + ") = lower(?)" : column + " = ?");
         statement.values << filterValue;
     }
+    if (!condition.isEmpty()) {
+        conditions << condition;
+        statement.values << values;
+    }
+    if (!conditions.isEmpty())
+        statement.text += " WHERE " + conditions.join(" AND ");
     return statement;
 }
 
@@ -73,4 +80,23 @@ Statement RowRequest::rowsFromEnd(qint64 offsetFromEnd, qint64 limit) const
 Statement RowRequest::count() const
 {
     return from("SELECT count(*)");
+}
+
+Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit, const QStringList& extraColumns) const
+{
+    const QString key = Schema::quoted(orderKey);
+    const QString select = (QStringList{"SELECT karvel_rows.*"} + extraColumns).join(", ");
+    Statement statement = lastKey.isNull() ? from(select) : from(select, key + " > ?", {lastKey});
+    statement.text += " ORDER BY " + key + " LIMIT " + QString::number(limit);
+    return statement;
+}
+
+Statement RowRequest::rowsBetween(const QString& column, const QVariant& low, const QVariant& high) const
+{
+    const QString quoted = Schema::quoted(column);
+    Statement statement = from("SELECT *", quoted + " BETWEEN ? AND ?", {low, high});
+    statement.text += " ORDER BY " + quoted;
+    if (!orderKey.isEmpty())
+        statement.text += ", " + Schema::quoted(orderKey);
+    return statement;
 }

@@ -28,10 +28,21 @@ struct RowRequest {
     // Needs an order key.
     Statement rowsFromEnd(qint64 offsetFromEnd, qint64 limit) const;
     Statement count() const;
+    // A keyset page: up to `limit` rows whose order key is greater than `lastKey` (a
+    // null `lastKey`: from the first row), in order. Needs an order key whose values
+    // are distinct; each page is a short statement of its own, so a reader can walk a
+    // list of any length without holding it or keeping a statement open between pages.
+    // `extraColumns` are expressions over the row (named karvel_rows) that follow its
+    // own columns.
+    Statement rowsAfter(const QVariant& lastKey, qint64 limit, const QStringList& extraColumns = {}) const;
+    // The rows whose `column` (as the result names it) lies between `low` and `high`,
+    // ordered by it and then by the order key.
+    Statement rowsBetween(const QString& column, const QVariant& low, const QVariant& high) const;
 
     // The names with every repeated one (ignoring case) made unique: "ID", "ID:1".
     static QStringList distinctNames(const QStringList& names);
 
 private:
-    Statement from(const QString& select) const;
+    // `condition`, with its `values`, narrows the rows beside the filter.
+    Statement from(const QString& select, const QString& condition = {}, const QVariantList& values = {}) const;
 };

@@ -21,6 +21,38 @@ bool looksLikeFormula(const QString& text)
     return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
 }
 
+bool needsQuotes(const QString& text)
+{
+    for (const QChar c : text)
+        if (c == u',' || c == u'"' || c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+// Appends the field of `value` to `line`: exports write millions of fields, so the
+// text is copied once, into the line itself.
+void appendField(QString& line, const QVariant& value)
+{
+    if (value.isNull())
+        return;
+    if (isNumber(value)) {
+        line += value.toString();
+        return;
+    }
+    const QString text = value.toString();
+    const bool quoted = needsQuotes(text);
+    if (quoted)
+        line += u'"';
+    if (looksLikeFormula(text))
+        line += u'\'';
+    if (quoted && text.contains(u'"'))
+        line += QString(text).replace(u'"', QLatin1String("\"\""));
+    else
+        line += text;
+    if (quoted)
+        line += u'"';
+}
+
 } // namespace
 
 CsvWriter::CsvWriter(QIODevice& device) : m_device(device)
@@ -31,26 +63,21 @@ CsvWriter::CsvWriter(QIODevice& device) : m_device(device)
 
 QString CsvWriter::field(const QVariant& value)
 {
-    if (value.isNull())
-        return {};
-    if (isNumber(value))
-        return value.toString();
-    QString text = value.toString();
-    if (looksLikeFormula(text))
-        text.prepend('\'');
-    static const QString special = QStringLiteral(",\"\r\n");
-    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return special.contains(c); }))
-        return '"' + QString(text).replace('"', "\"\"") + '"';
+    QString text;
+    appendField(text, value);
     return text;
 }
 
 void CsvWriter::writeRow(const QVariantList& fields)
 {
-    QStringList line;
-    line.reserve(fields.size());
-    for (const QVariant& value : fields)
-        line << field(value);
-    const QByteArray bytes = (line.join(',') + "\r\n").toUtf8();
+    m_line.clear();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            m_line += u',';
+        appendField(m_line, fields[i]);
+    }
+    m_line += QLatin1String("\r\n");
+    const QByteArray bytes = m_line.toUtf8();
     if (m_ok && m_device.write(bytes) != bytes.size())
         m_ok = false;
 }

@@ -27,4 +27,6 @@ public:
 private:
     QIODevice& m_device;
     bool m_ok = true;
+    QString m_line; // reused from row to row
+
 };

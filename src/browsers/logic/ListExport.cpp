@@ -1,0 +1,280 @@
+#include "ListExport.h"
+
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "database/Dialect.h"
+#include "database/Fetch.h"
+#include "database/Query.h"
+#include "database/RowRequest.h"
+#include "database/Schema.h"
+#include "ui/logic/CsvWriter.h"
+
+#include <QDir>
+#include <QHash>
+#include <QSaveFile>
+#include <algorithm>
+#include <optional>
+#include <stdexcept>
+
+namespace ListExport {
+namespace {
+
+using Row = QVariantList;
+
+const QString kSeparator = QStringLiteral("; ");
+
+int indexOf(const QStringList& columns, const QString& name)
+{
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns[c].compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
+// The columns of a table that a line carries, found by name in a list's result, in
+// the table's order, headed by their names.
+class Columns
+{
+public:
+    Columns(const QString& table, const QStringList& result, const QStringList& omitted,
+            const QHash<QString, QString>& headings = {})
+    {
+        for (const Schema::Column& column : Schema::findTable(table)->columns) {
+            if (omitted.contains(column.name))
+                continue;
+            const int index = indexOf(result, column.name);
+            if (index < 0)
+                throw DbError("The list has no column " + column.name);
+            m_picked.push_back({index, column.type});
+            m_header << headings.value(column.name, column.name);
+        }
+    }
+
+    const QStringList& header() const { return m_header; }
+    int size() const { return int(m_picked.size()); }
+
+    // The cells of `row`, each as the file shows it: flags read TRUE or FALSE on
+    // every engine (SQLite stores them as 0 and 1).
+    void append(const Row& row, QVariantList& line) const
+    {
+        for (const Picked& picked : m_picked) {
+            const QVariant& cell = row[picked.index];
+            if (picked.type == Schema::ColumnType::Boolean && !cell.isNull())
+                line << (cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+            else
+                line << cell;
+        }
+    }
+
+private:
+    struct Picked {
+        int index;
+        Schema::ColumnType type;
+    };
+    std::vector<Picked> m_picked;
+    QStringList m_header;
+};
+
+// A list read in keyset pages by its order key, each row handed on as it arrives.
+class Pages
+{
+public:
+    // `extraColumns`: expressions over the list's row (karvel_rows) that follow its columns.
+    Pages(const Query& list, int pageRows, const QStringList& extraColumns = {})
+        : m_request(list.request()), m_pageRows(pageRows), m_extraColumns(extraColumns)
+    {
+        if (m_request.orderKey.isEmpty())
+            throw DbError("Only a list ordered by a key can be exported.");
+        Fetch::rows(m_request.columns(), &m_columns);
+        m_key = indexOf(m_columns, m_request.orderKey);
+    }
+
+    // The list's own columns, as the database names them.
+    const QStringList& columns() const { return m_columns; }
+
+    qint64 total() const
+    {
+        const QList<Row> counted = Fetch::rows(m_request.count());
+        return counted.isEmpty() ? 0 : counted.first().value(0).toLongLong();
+    }
+
+    // Reads the next page, handing each row to `take`; the rows read, 0 after the last.
+    int next(const std::function<void(const Row&)>& take)
+    {
+        if (m_done)
+            return 0;
+        int read = 0;
+        Fetch::forEach(m_request.rowsAfter(m_lastKey, m_pageRows, m_extraColumns), [&](const Row& row) {
+            take(row);
+            m_lastKey = row[m_key];
+            ++read;
+        });
+        m_done = read < m_pageRows;
+        return read;
+    }
+
+private:
+    RowRequest m_request;
+    int m_pageRows;
+    QStringList m_extraColumns;
+    QStringList m_columns;
+    int m_key = -1;
+    QVariant m_lastKey;
+    bool m_done = false;
+};
+
+// The smallest and the largest key of a page, which bound the statement that reads
+// the page's details.
+std::pair<qint64, qint64> keyRange(const QList<Row>& page, int key)
+{
+    const auto [low, high] = std::minmax_element(page.cbegin(), page.cend(), [key](const Row& a, const Row& b) {
+        return a[key].toLongLong() < b[key].toLongLong();
+    });
+    return {(*low)[key].toLongLong(), (*high)[key].toLongLong()};
+}
+
+// The file being written; it takes its name only when committed.
+class CsvFile
+{
+public:
+    explicit CsvFile(const QString& fileName) : m_file(fileName)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            fail();
+        m_writer.emplace(m_file);
+    }
+
+    CsvWriter& writer() { return *m_writer; }
+
+    // Stops at the first failed write instead of at the end of the list.
+    void check() const
+    {
+        if (!m_writer->ok())
+            fail();
+    }
+
+    void commit()
+    {
+        check();
+        if (!m_file.commit())
+            fail();
+    }
+
+private:
+    [[noreturn]] void fail() const
+    {
+        throw std::runtime_error(
+            QString("Cannot save %1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString())
+                .toStdString());
+    }
+
+    QSaveFile m_file;
+    std::optional<CsvWriter> m_writer;
+};
+
+// Hands every row of `pages` to `take` and, after each page, runs `pageRead` and tells
+// `progress`.
+Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress, const std::function<void(const Row&)>& take,
+                   const std::function<void()>& pageRead = {})
+{
+    const qint64 total = pages.total();
+    qint64 written = 0;
+    if (!progress(written, total))
+        return Outcome::Cancelled;
+    while (const int read = pages.next(take)) {
+        if (pageRead)
+            pageRead();
+        file.check();
+        written += read;
+        if (!progress(written, total))
+            return Outcome::Cancelled;
+    }
+    file.commit();
+    return Outcome::Written;
+}
+
+// A job seeker's cities and certificates in the browser's order, each joined into one
+// text, read with his row.
+QStringList employeeDetails(const QString& idColumn)
+{
+    const QString id = "karvel_rows." + Schema::quoted(idColumn);
+    const Engine engine = Database::engine();
+    return {
+        Dialect::joinedTexts(engine, "City", "FROM Employee_City WHERE EmployeeID = " + id, "City", kSeparator),
+        Dialect::joinedTexts(engine,
+                             "CASE WHEN Employee_Degree.Major IS NULL OR Employee_Degree.Major = '' THEN Degree.Title "
+                             "ELSE Degree.Title || ' (' || Employee_Degree.Major || ')' END",
+                             "FROM Employee_Degree, Degree WHERE Employee_Degree.DegreeID = Degree.ID AND "
+                             "Employee_Degree.EmployeeID = " + id,
+                             "Degree.ID DESC, Employee_Degree.Major", kSeparator),
+    };
+}
+
+} // namespace
+
+Outcome employees(const Query& list, const QString& fileName, const Progress& progress, int pageRows)
+{
+    const QString id = list.resultColumn("ID");
+    if (id.isEmpty())
+        throw DbError("The list has no column ID");
+    Pages pages(list, pageRows, employeeDetails(id));
+    const Columns person("Employee", pages.columns(), {"Password"});
+    const int details = int(pages.columns().size());
+    CsvFile file(fileName);
+    file.writer().writeHeader(person.header() + QStringList{"Cities", "Certificates"});
+    QVariantList line;
+    return writePages(pages, file, progress, [&](const Row& row) {
+        line.clear();
+        person.append(row, line);
+        line << row[details] << row[details + 1];
+        file.writer().writeRow(line);
+    });
+}
+
+Outcome employers(const Query& employers, const Query& jobs, const QString& fileName, const Progress& progress,
+                  int pageRows)
+{
+    Pages pages(employers, pageRows);
+    const Columns employer("Employer", pages.columns(), {"Password"});
+    const int id = indexOf(pages.columns(), "ID");
+
+    // The job list's own statement and order; the employers of a page take the place of
+    // the one employer whose jobs it shows.
+    RowRequest jobRequest = jobs.request();
+    jobRequest.filterColumn.clear();
+    const QString jobEmployer = jobs.resultColumn("EmployerID");
+    if (jobEmployer.isEmpty())
+        throw DbError("The list of jobs has no column EmployerID");
+    QStringList jobColumns;
+    Fetch::rows(jobRequest.columns(), &jobColumns);
+    const Columns job("Job", jobColumns, {"EmployerID"}, {{"ID", "Job ID"}});
+    const int jobEmployerIndex = indexOf(jobColumns, jobEmployer);
+
+    CsvFile file(fileName);
+    file.writer().writeHeader(employer.header() + job.header());
+    // A page of employers is read whole before its jobs: one statement at a time.
+    QList<Row> page;
+    const auto take = [&page](const Row& row) { page << row; };
+    return writePages(pages, file, progress, take, [&] {
+        const auto [low, high] = keyRange(page, id);
+        QHash<qint64, QList<Row>> jobsOf;
+        for (Row& row : Fetch::rows(jobRequest.rowsBetween(jobEmployer, low, high)))
+            jobsOf[row[jobEmployerIndex].toLongLong()] << std::move(row);
+        const QVariantList noJob(job.size());
+        for (const Row& row : std::as_const(page)) {
+            QVariantList line;
+            employer.append(row, line);
+            const QList<Row> own = jobsOf.value(row[id].toLongLong());
+            if (own.isEmpty())
+                file.writer().writeRow(line + noJob);
+            for (const Row& jobRow : own) {
+                QVariantList withJob = line;
+                job.append(jobRow, withJob);
+                file.writer().writeRow(withJob);
+            }
+        }
+        page.clear();
+    });
+}
+
+} // namespace ListExport

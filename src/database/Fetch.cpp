@@ -1,0 +1,75 @@
+#include "Fetch.h"
+
+#include "Database.h"
+#include "DbError.h"
+
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace Fetch {
+namespace {
+
+StatementObserver g_observer;
+
+// Reads every row and ends the statement, so that it holds no lock and the
+// connection is free for the next one.
+void read(QSqlQuery& query, const std::function<void(const QVariantList&)>& take)
+{
+    const int count = query.record().count();
+    // One row's cells, reused from row to row.
+    QVariantList row(count);
+    while (query.next()) {
+        for (int c = 0; c < count; ++c)
+            row[c] = query.value(c);
+        take(row);
+    }
+    // A row that fails to arrive ends the loop like the last one; only the error tells.
+    const QSqlError error = query.lastError();
+    query.finish();
+    if (error.isValid())
+        throw DbError::fromSql(error);
+}
+
+} // namespace
+
+QSqlQuery& run(const Statement& statement)
+{
+    if (g_observer)
+        g_observer(statement);
+    Database::ensureConnected();
+    QSqlQuery& query = Database::prepared(statement.text);
+    for (int i = 0; i < statement.values.size(); ++i)
+        query.bindValue(i, statement.values[i]);
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        throw DbError::fromSql(error);
+    }
+    return query;
+}
+
+void forEach(const Statement& statement, const std::function<void(const QVariantList&)>& take)
+{
+    read(run(statement), take);
+}
+
+QList<QVariantList> rows(const Statement& statement, QStringList* columns)
+{
+    QSqlQuery& query = run(statement);
+    if (columns) {
+        const QSqlRecord record = query.record();
+        columns->clear();
+        for (int c = 0; c < record.count(); ++c)
+            *columns << record.fieldName(c);
+    }
+    QList<QVariantList> rows;
+    read(query, [&rows](const QVariantList& row) { rows << row; });
+    return rows;
+}
+
+void setStatementObserver(StatementObserver observer)
+{
+    g_observer = std::move(observer);
+}
+
+} // namespace Fetch
