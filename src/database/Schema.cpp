@@ -121,9 +121,11 @@ const QStringList kVersion1 = {
     "CREATE INDEX Job_Location ON Job (Location)",
 };
 
-// Version 2: the record of decisions, read by month.
+// Version 2: the record of decisions, read by month; waiting job seekers counted by
+// requested job in an index of their own, without reading their rows.
 const QStringList kVersion2Indexes = {
     "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt)",
+    "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE",
 };
 
 QString sqliteColumn(const Table& table, const Column& column)
