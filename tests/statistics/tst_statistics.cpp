@@ -214,6 +214,12 @@ void TestStatistics::medianDaysToDecision()
 void TestStatistics::topFifteen()
 {
     TestDatabase db;
+    // A server may order texts by a language's rules, which put "aarau" first; the
+    // figures keep the order of the bytes on both engines.
+    if (TestSupport::onPostgres()) {
+        db.exec("ALTER TABLE Job ALTER COLUMN Location TYPE text COLLATE \"und-x-icu\"");
+        db.exec("ALTER TABLE Employee ALTER COLUMN Job TYPE text COLLATE \"und-x-icu\"");
+    }
     addLiveRows(db);
     const StatisticsFigures figures = StatisticsFigures::read(kNow);
     QCOMPARE(lines(figures.openPositions),
