@@ -47,6 +47,7 @@ constexpr double kSlowestMoveMs = 5;
 constexpr double kLastRowMs = 1000;
 constexpr double kLoginMs = 50;
 constexpr double kPeakMiB = 200;
+constexpr double kStatisticsMs = 200; // every figure read, the charts built, the first one painted
 
 QString number(double value)
 {
@@ -598,6 +599,14 @@ void Session::decisions()
             kDecisionMs);
 }
 
+// The operator's statistics window, from the click to the window painted.
+void Session::statistics()
+{
+    signIn(Role::SysAdmin, 0);
+    const double ms = timedOpen([&] { m_forms->SysOpHome().StatisticsButtonClick(); }, "TStatistics");
+    row("statistics window (operator)", ms, m_lastStatements, kStatisticsMs);
+}
+
 void Session::memory()
 {
     const double peak = Measure::peakMemoryMiB();
@@ -618,6 +627,7 @@ void Session::run(double startupMs)
     logins();
     searches();
     decisions();
+    statistics();
     memory();
     if (m_problems > 0)
         print(QString("\n%1 problems during the session; see the standard error.").arg(m_problems));

@@ -75,6 +75,7 @@ private:
     void employerSearch(qint64 employer, const QString& figure);
     void searches();
     void decisions();
+    void statistics();
     void memory();
 
     QString m_pristine;

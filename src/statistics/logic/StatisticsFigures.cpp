@@ -3,7 +3,6 @@
 #include "database/Database.h"
 #include "database/Query.h"
 
-#include <QMap>
 #include <cmath>
 
 namespace {
@@ -12,41 +11,40 @@ constexpr int kMonths = 12;
 constexpr int kTop = 15;
 constexpr double kSecondsPerDay = 86400;
 
-// The only SQL the two engines write differently. Both give whole seconds, so the
-// figures come out alike to the last digit.
+// The only SQL the two engines write differently. Both count in whole seconds, so
+// the figures come out alike to the last digit.
 struct Dialect {
     QString epochSeconds; // %1, an ISO 8601 text, as whole seconds since 1970 (UTC)
+    QString median;       // %1: the middle value, or the mean of the two middle ones
     QString byteOrder;    // %1, a text ordered by its bytes, whatever the database's locale
 };
 
 const Dialect& dialect()
 {
-    static const Dialect sqlite{"CAST(strftime('%s', %1) AS INTEGER)", "%1"};
+    // median() is the program's own aggregate on SQLite (SqliteFunctions).
+    static const Dialect sqlite{"unixepoch(%1)", "median(%1)", "%1"};
     static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
-                                  "%1 COLLATE \"C\""};
+                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)", "%1 COLLATE \"C\""};
     return Database::engine() == Engine::Postgres ? postgres : sqlite;
 }
 
-// The twelve months ("2026-01") that end with the month of `now`, oldest first.
-QStringList lastTwelveMonths(const QDateTime& now)
+// The twelve months that end with the month of `now`, oldest first, each with the
+// first instant that belongs to it and the first that does not, as ISO 8601 texts in
+// UTC, which sort as the times they name.
+Statement lastTwelveMonths(const QDateTime& now)
 {
     const QDate today = now.toUTC().date();
     const QDate current(today.year(), today.month(), 1);
-    QStringList months;
-    for (int back = kMonths - 1; back >= 0; --back)
-        months << current.addMonths(-back).toString("yyyy-MM");
-    return months;
+    QStringList rows;
+    QVariantList values;
+    for (int back = kMonths - 1; back >= 0; --back) {
+        const QDate first = current.addMonths(-back);
+        rows << "(CAST(? AS text), CAST(? AS text), CAST(? AS text))";
+        values << first.toString("yyyy-MM") << first.toString("yyyy-MM-dd") + "T00:00:00Z"
+               << first.addMonths(1).toString("yyyy-MM-dd") + "T00:00:00Z";
+    }
+    return {"WITH Months (Label, Starts, Ends) AS (VALUES " + rows.join(", ") + ") ", values};
 }
-
-// The bound values that select the decisions of `months`: from the first day of the
-// first month to the first day after the last. ISO 8601 texts in UTC sort as times.
-QVariantList decidedWithin(const QStringList& months)
-{
-    const QDate last = QDate::fromString(months.last() + "-01", "yyyy-MM-dd");
-    return {months.first() + "-01T00:00:00Z", last.addMonths(1).toString("yyyy-MM-dd") + "T00:00:00Z"};
-}
-
-const QString kDecidedMonth = QStringLiteral("substr(DecidedAt, 1, 7)");
 
 void open(Query& query, const Statement& statement)
 {
@@ -55,54 +53,35 @@ void open(Query& query, const Statement& statement)
     query.open();
 }
 
-// Accepted and rejected decisions per month; months without any read 0.
-void readDecisions(StatisticsFigures& figures, const QStringList& months)
+// Per month: the accepted and the rejected decisions, and the median wait from request
+// to decision of those whose request time is known. Each month is counted in its own
+// range of the decisions' index, so nothing is sorted.
+void readMonths(StatisticsFigures& figures, const QDateTime& now)
 {
-    QMap<QString, QMap<QString, qint64>> counts; // month -> outcome -> decisions
+    const Dialect& sql = dialect();
+    const QString decided = " FROM Decision WHERE DecidedAt >= Starts AND DecidedAt < Ends";
+    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
+    Statement statement = lastTwelveMonths(now);
+    statement.text += "SELECT Label,"
+                      " (SELECT count(*)" + decided + " AND Outcome = 'accepted') AS Accepted,"
+                      " (SELECT count(*)" + decided + " AND Outcome = 'rejected') AS Rejected,"
+                      " (SELECT " + sql.median.arg(seconds) + decided + " AND RequestedAt IS NOT NULL) AS MedianWait"
+                      " FROM Months ORDER BY Label";
     Query query;
-    open(query, {"SELECT " + kDecidedMonth + " AS DecidedMonth, Outcome, count(*) AS Decisions FROM Decision"
-                 " WHERE DecidedAt >= ? AND DecidedAt < ? GROUP BY " + kDecidedMonth + ", Outcome",
-                 decidedWithin(months)});
-    for (; !query.eof(); query.next())
-        counts[query.readText("DecidedMonth")][query.readText("Outcome")] = query.readInt("Decisions");
+    open(query, statement);
 
     figures.placements.header = {"Month", "Placements"};
     figures.decisions.header = {"Month", "Accepted", "Rejected"};
-    for (const QString& month : months) {
-        const qint64 accepted = counts[month].value("accepted");
-        figures.placements.rows << QVariantList{month, accepted};
-        figures.decisions.rows << QVariantList{month, accepted, counts[month].value("rejected")};
-    }
-}
-
-// The median of the days from request to decision per month, over the decisions
-// whose request time is known. Each month's one or two middle waits are found by the
-// database; a month without decisions has no figure.
-void readDaysToDecision(StatisticsFigures& figures, const QStringList& months)
-{
-    const Dialect& sql = dialect();
-    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
-    QMap<QString, QList<qint64>> middles; // month -> its middle waits in seconds
-    Query query;
-    open(query, {"SELECT DecidedMonth, Seconds FROM ("
-                 " SELECT DecidedMonth, Seconds,"
-                 " row_number() OVER (PARTITION BY DecidedMonth ORDER BY Seconds) AS Nth,"
-                 " count(*) OVER (PARTITION BY DecidedMonth) AS Total FROM ("
-                 "  SELECT " + kDecidedMonth + " AS DecidedMonth, " + seconds + " AS Seconds FROM Decision"
-                 "  WHERE DecidedAt >= ? AND DecidedAt < ? AND RequestedAt IS NOT NULL) AS Waits) AS Ranked"
-                 " WHERE Nth IN ((Total + 1) / 2, (Total + 2) / 2)",
-                 decidedWithin(months)});
-    for (; !query.eof(); query.next())
-        middles[query.readText("DecidedMonth")] << query.readInt("Seconds");
-
     figures.daysToDecision.header = {"Month", "Median days"};
-    for (const QString& month : months) {
-        const QList<qint64> middle = middles.value(month);
+    for (; !query.eof(); query.next()) {
+        const QString month = query.readText("Label");
+        const qint64 accepted = query.readInt("Accepted");
+        figures.placements.rows << QVariantList{month, accepted};
+        figures.decisions.rows << QVariantList{month, accepted, query.readInt("Rejected")};
+        const QString wait = query.readText("MedianWait");
         QVariant days;
-        if (!middle.isEmpty()) {
-            const double median = (middle.first() + middle.last()) / 2.0 / kSecondsPerDay;
-            days = std::round(median * 10) / 10;
-        }
+        if (!wait.isEmpty())
+            days = std::round(wait.toDouble() / kSecondsPerDay * 10) / 10;
         figures.daysToDecision.rows << QVariantList{month, days};
     }
 }
@@ -123,18 +102,16 @@ FigureTable readTop(const QStringList& header, const QString& select, const QStr
 
 StatisticsFigures StatisticsFigures::read(const QDateTime& now)
 {
-    const QStringList months = lastTwelveMonths(now);
     StatisticsFigures figures;
-    readDecisions(figures, months);
-    readDaysToDecision(figures, months);
+    readMonths(figures, now);
     // Open jobs of employers whose accounts have not expired, as the employers browser
-    // lists them; a job without a city counts for none.
+    // lists them; a job without a city counts for none. The few expired employers are
+    // set aside first, so that no open job has to look up its own.
     figures.openPositions = readTop({"City", "Open positions"},
-                                    "SELECT Job.Location AS Label, sum(Job.Requests) AS Amount FROM Job"
-                                    " JOIN Employer ON Employer.ID = Job.EmployerID"
-                                    " WHERE Job.Requests > 0 AND Employer.\"Password\" <> 'out'"
-                                    " AND Job.Location <> '' GROUP BY Job.Location",
-                                    "Job.Location");
+                                    "SELECT Location AS Label, sum(Requests) AS Amount FROM Job"
+                                    " WHERE Requests > 0 AND Location <> '' AND EmployerID NOT IN"
+                                    " (SELECT ID FROM Employer WHERE \"Password\" = 'out') GROUP BY Location",
+                                    "Location");
     // Counted in the index of waiting job seekers by job, without reading their rows.
     figures.waiting = readTop({"Requested job", "Job seekers waiting"},
                               "SELECT Job AS Label, count(*) AS Amount FROM Employee"
