@@ -599,12 +599,16 @@ void Session::decisions()
             kDecisionMs);
 }
 
-// The operator's statistics window, from the click to the window painted.
+// The operator's statistics window, from the click to the window painted. The sqlite3
+// tool lacks median(), the program's own aggregate: its floor takes max(), which reads
+// the same rows.
 void Session::statistics()
 {
     signIn(Role::SysAdmin, 0);
     const double ms = timedOpen([&] { m_forms->SysOpHome().StatisticsButtonClick(); }, "TStatistics");
-    row("statistics window (operator)", ms, m_lastStatements, kStatisticsMs);
+    QStringList floorStatements = m_lastStatements;
+    floorStatements.replaceInStrings("median(", "max(");
+    row("statistics window (operator)", ms, floorStatements, kStatisticsMs);
 }
 
 void Session::memory()

@@ -121,11 +121,12 @@ const QStringList kVersion1 = {
     "CREATE INDEX Job_Location ON Job (Location)",
 };
 
-// Version 2: the record of decisions, read by month; the statistics count each month's
-// decisions of one outcome in a range of an index, waiting job seekers by requested job
-// and open positions by city in indexes of their own, without reading the rows.
+// Version 2: the record of decisions, read by month. The statistics read each month's
+// waits from request to decision and count its decisions of one outcome in a range of
+// an index, and count waiting job seekers by requested job and open positions by city
+// in indexes of their own, without reading the rows.
 const QStringList kVersion2Indexes = {
-    "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt)",
+    "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt, RequestedAt)",
     "CREATE INDEX Decision_Outcome ON Decision (Outcome, DecidedAt)",
     "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE",
     "CREATE INDEX Job_Open ON Job (Location, EmployerID, Requests) WHERE Requests > 0",
