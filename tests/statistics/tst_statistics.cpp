@@ -117,7 +117,6 @@ class TestStatistics : public QObject
     Q_OBJECT
 
 private slots:
-    void cleanup() { Dialogs::resetHooks(); }
     void decisionsPerMonth();
     void monthsEndWithTheCurrentMonthInUtc_data();
     void monthsEndWithTheCurrentMonthInUtc();
