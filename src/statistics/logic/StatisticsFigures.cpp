@@ -54,8 +54,8 @@ void open(Query& query, const Statement& statement)
 }
 
 // Per month: the accepted and the rejected decisions, and the median wait from request
-// to decision of those whose request time is known. Each month is counted in its own
-// range of the decisions' index, so nothing is sorted.
+// to decision of those whose request time is known. Each month is read from its own
+// range of the decisions' index by time, so nothing is sorted.
 void readMonths(StatisticsFigures& figures, const QDateTime& now)
 {
     const Dialect& sql = dialect();
