@@ -52,6 +52,7 @@ constexpr double kLastRowMs = 1000;
 constexpr double kLoginMs = 50;
 constexpr double kPeakMiB = 200;
 constexpr double kExportMs = 15000;
+constexpr double kStatisticsMs = 200; // every figure read, the charts built, the first one painted
 
 QString number(double value)
 {
@@ -740,6 +741,19 @@ void Session::listExport()
               .arg(number(processorMs), number(before), number(most)));
 }
 
+// The operator's statistics window, from the click to the window painted. The sqlite3
+// tool lacks median(), the program's own aggregate: its floor takes max(), which reads
+// the same rows.
+void Session::statistics()
+{
+    signIn(Role::SysAdmin, 0);
+    const double ms = timedOpen([&] { m_forms->SysOpHome().StatisticsButtonClick(); }, "TStatistics");
+    QStringList floorStatements = m_lastStatements;
+    if (m_pristine.engine == Engine::Sqlite)
+        floorStatements.replaceInStrings("median(", "max(");
+    row("statistics window (operator)", ms, floorStatements, kStatisticsMs);
+}
+
 void Session::memory()
 {
     const QString figure = "peak memory of the session";
@@ -769,6 +783,7 @@ void Session::run(double startupMs)
     searches();
     decisions();
     listExport();
+    statistics();
     memory();
     if (m_problems > 0)
         print(QString("\n%1 problems during the session; see the standard error.").arg(m_problems));

@@ -81,6 +81,7 @@ private:
     void searches();
     void decisions();
     void listExport();
+    void statistics();
     void memory();
 
     void readSqliteFigures(const QString& path);

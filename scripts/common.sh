@@ -1,7 +1,9 @@
 # Shared by ./run, ./test and the benchmark: install what is missing, configure, build.
 
+# Qt Charts' CMake package needs Qt OpenGL's, which qt6-charts-dev does not bring.
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev
-          libsqlite3-dev libpq-dev fonts-dejavu-core xvfb xauth sqlite3 postgresql postgresql-common)
+          qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libpq-dev fonts-dejavu-core xvfb xauth sqlite3 postgresql
+          postgresql-common)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -10,6 +10,7 @@
 #include "navigation/SysOpHomeU.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
+#include "statistics/StatisticsU.h"
 
 Forms::Forms()
     : m_mainForm(std::make_unique<TMainForm>(*this)),
@@ -21,7 +22,8 @@ Forms::Forms()
       m_userHome(std::make_unique<TUserHome>(*this)),
       m_newEmployee(std::make_unique<TNewEmployee>()),
       m_newEmployer(std::make_unique<TNewEmployer>()),
-      m_report(std::make_unique<TReport>(*this))
+      m_report(std::make_unique<TReport>(*this)),
+      m_statistics(std::make_unique<TStatistics>())
 {
 }
 

@@ -6,7 +6,7 @@
 
 class TMainForm;
 
-// The program's ten windows, created once in a fixed order and kept until the end.
+// The program's windows, created once in a fixed order and kept until the end.
 // The windows that open others find them here, through MatchingWindows and
 // NavigationWindows.
 class Forms final : public NavigationWindows
@@ -14,7 +14,7 @@ class Forms final : public NavigationWindows
 public:
     // Creates the windows in order: main window, employees browser, employers and
     // jobs browser, operator password dialog, operator home, login dialog, user
-    // home, employee sign-up, employer sign-up, report reader.
+    // home, employee sign-up, employer sign-up, report reader, statistics.
     Forms();
     ~Forms();
     Forms(const Forms&) = delete;
@@ -30,6 +30,7 @@ public:
     TNewEmployee& NewEmployee() const override { return *m_newEmployee; }
     TNewEmployer& NewEmployer() const override { return *m_newEmployer; }
     TReport& Report() const override { return *m_report; }
+    TStatistics& Statistics() const override { return *m_statistics; }
 
 private:
     std::unique_ptr<TMainForm> m_mainForm;
@@ -42,4 +43,5 @@ private:
     std::unique_ptr<TNewEmployee> m_newEmployee;
     std::unique_ptr<TNewEmployer> m_newEmployer;
     std::unique_ptr<TReport> m_report;
+    std::unique_ptr<TStatistics> m_statistics;
 };

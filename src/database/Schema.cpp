@@ -121,9 +121,15 @@ const QStringList kVersion1 = {
     "CREATE INDEX Job_Location ON Job (Location)",
 };
 
-// Version 2: the record of decisions, read by month.
+// Version 2: the record of decisions, read by month. The statistics read each month's
+// decisions in a range of one index that holds all they need; waiting job seekers by
+// requested job, open positions by city and the expired employers come from indexes
+// of their own, small enough to stay in the page cache together.
 const QStringList kVersion2Indexes = {
-    "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt)",
+    "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt, Outcome, RequestedAt)",
+    "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE",
+    "CREATE INDEX Job_Open ON Job (Location, EmployerID, Requests) WHERE Requests > 0",
+    "CREATE INDEX Employer_Expired ON Employer (ID) WHERE \"Password\" = 'out'",
 };
 
 QString sqliteColumn(const Table& table, const Column& column)

@@ -7,8 +7,10 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <memory>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,47 @@ void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
 }
 
+using Values = std::vector<double>;
+
+// The values of one median() group, kept in SQLite's memory for the group.
+Values** medianValues(sqlite3_context* context, int bytes)
+{
+    return static_cast<Values**>(sqlite3_aggregate_context(context, bytes));
+}
+
+void medianStep(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    Values** values = medianValues(context, sizeof(Values*));
+    try {
+        if (!values)
+            throw std::bad_alloc();
+        if (!*values)
+            *values = new Values;
+        (*values)->push_back(sqlite3_value_double(arguments[0]));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(context);
+    }
+}
+
+// Also runs when a statement stops early, so the values never outlive their group.
+void medianFinal(sqlite3_context* context)
+{
+    Values** slot = medianValues(context, 0);
+    const std::unique_ptr<Values> values(slot ? *slot : nullptr);
+    if (!values || values->empty()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto middle = values->begin() + std::ptrdiff_t(values->size() / 2);
+    std::nth_element(values->begin(), middle, values->end());
+    double median = *middle;
+    if (values->size() % 2 == 0)
+        median = (median + *std::max_element(values->begin(), middle)) / 2;
+    sqlite3_result_double(context, median);
+}
+
 } // namespace
 
 sqlite3* sqliteHandle(const QSqlDatabase& db)
@@ -53,4 +96,8 @@ void installSqliteFunctions(QSqlDatabase& db)
                                            unicodeLower, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(QString("Cannot register lower(): %1").arg(sqlite3_errstr(rc)));
+    const int median = sqlite3_create_function(connection, "median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                               nullptr, medianStep, medianFinal);
+    if (median != SQLITE_OK)
+        throw DbError(QString("Cannot register median(): %1").arg(sqlite3_errstr(median)));
 }

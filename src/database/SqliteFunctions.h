@@ -8,5 +8,8 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // Makes lower() of an SQLite connection fold every letter, not only ASCII, so that
 // case-insensitive matching ("lower(col) LIKE lower(?)") behaves alike on every
-// engine. Does nothing for other drivers. Throws DbError when it cannot register.
+// engine, and adds the aggregate median(x): the middle of the non-null values, or the
+// mean of the two middle ones; NULL when there is none (PostgreSQL's
+// percentile_cont(0.5)). Does nothing for other drivers. Throws DbError when it
+// cannot register.
 void installSqliteFunctions(QSqlDatabase& db);

@@ -8,9 +8,10 @@ class TLoginDlg;
 class TUserHome;
 class TNewEmployee;
 class TNewEmployer;
+class TStatistics;
 
-// The windows that the main window opens on the ways in, besides those that the
-// homes open.
+// The windows that the main window opens on the ways in, and the operator's
+// statistics, besides the windows that the homes share.
 class NavigationWindows : public MatchingWindows
 {
 public:
@@ -20,6 +21,7 @@ public:
     virtual TUserHome& UserHome() const = 0;
     virtual TNewEmployee& NewEmployee() const = 0;
     virtual TNewEmployer& NewEmployer() const = 0;
+    virtual TStatistics& Statistics() const = 0;
 
 protected:
     ~NavigationWindows() = default;

@@ -1,11 +1,13 @@
 #include "SysOpHomeU.h"
 
+#include "NavigationWindows.h"
+
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Query.h"
-#include "matching/MatchingWindows.h"
 #include "matching/ReportU.h"
 #include "session/Global.h"
+#include "statistics/StatisticsU.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/HomeLayout.h"
@@ -30,17 +32,18 @@ QStringList helpText()
 
 } // namespace
 
-TSysOpHome::TSysOpHome(MatchingWindows& windows)
+TSysOpHome::TSysOpHome(NavigationWindows& windows)
     : Window("TSysOpHome", "System Operator - Home"), m_windows(windows)
 {
     auto* memo = Controls::helpText(this, "Memo", helpText());
     auto* button1 = Controls::button(this, "Button1", "Employees");
     auto* button2 = Controls::button(this, "Button2", "Employers");
     auto* button3 = Controls::button(this, "Button3", "Reports");
+    auto* statisticsButton = Controls::button(this, "StatisticsButton", "Statistics");
     auto* button4 = Controls::button(this, "Button4", "Return");
     button3->setDefault(true);
     setCancelButton(button4);
-    layOutHome(this, memo, {button1, button2, button3}, button4);
+    layOutHome(this, memo, {button1, button2, button3, statisticsButton}, button4);
 
     m_query = new Query(this);
     m_query->setObjectName("Query");
@@ -49,6 +52,7 @@ TSysOpHome::TSysOpHome(MatchingWindows& windows)
     connect(button2, &QPushButton::clicked, this, &TSysOpHome::Button2Click);
     connect(button3, &QPushButton::clicked, this, &TSysOpHome::Button3Click);
     connect(button4, &QPushButton::clicked, this, &TSysOpHome::Button4Click);
+    connect(statisticsButton, &QPushButton::clicked, this, &TSysOpHome::StatisticsButtonClick);
 }
 
 void TSysOpHome::Button1Click()
@@ -83,4 +87,9 @@ void TSysOpHome::Button3Click()
 void TSysOpHome::Button4Click()
 {
     closeWith(2);
+}
+
+void TSysOpHome::StatisticsButtonClick()
+{
+    runCommand([this] { m_windows.Statistics().showModal(); });
 }

@@ -2,23 +2,25 @@
 
 #include "ui/Window.h"
 
-class MatchingWindows;
+class NavigationWindows;
 class Query;
 
-// The system operator's home: the lists of job seekers and employers, and his reports.
+// The system operator's home: the lists of job seekers and employers, his reports
+// and the agency's statistics.
 class TSysOpHome : public Window
 {
     Q_OBJECT
 
 public:
-    explicit TSysOpHome(MatchingWindows& windows);
+    explicit TSysOpHome(NavigationWindows& windows);
 
     void Button1Click();
     void Button2Click();
     void Button3Click();
     void Button4Click();
+    void StatisticsButtonClick();
 
 private:
-    MatchingWindows& m_windows;
+    NavigationWindows& m_windows;
     Query* m_query;
 };

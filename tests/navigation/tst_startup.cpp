@@ -14,6 +14,7 @@
 #include "session/Settings.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
+#include "statistics/StatisticsU.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -135,10 +136,11 @@ void TestStartup::windowsAreCreatedInOrderWithCaptions()
         {&forms.NewEmployee(), "New Employee Sign Up!"},
         {&forms.NewEmployer(), "New Employers Sign Up!"},
         {&forms.Report(), "Report"},
+        {&forms.Statistics(), "Statistics"},
     };
     const QStringList classes = {"TMainForm",  "TEmployeesList", "TEmployersList", "TPasswordDlg",
                                  "TSysOpHome", "TLoginDlg",      "TUserHome",      "TNewEmployee",
-                                 "TNewEmployer", "TReport"};
+                                 "TNewEmployer", "TReport",        "TStatistics"};
     const int first = forms.MainForm().creationOrder();
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(expected[i].first->creationOrder(), first + i);

@@ -1,0 +1,121 @@
+#include "StatisticsFigures.h"
+
+#include "database/Database.h"
+#include "database/Query.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int kMonths = 12;
+constexpr int kTop = 15;
+constexpr double kSecondsPerDay = 86400;
+
+// The only SQL the two engines write differently. Both count in whole seconds, so
+// the figures come out alike to the last digit.
+struct Dialect {
+    QString epochSeconds; // %1, an ISO 8601 text, as whole seconds since 1970 (UTC)
+    QString median;       // %1: the middle value, or the mean of the two middle ones
+    QString byteOrder;    // %1, a text ordered by its bytes, whatever the database's locale
+};
+
+const Dialect& dialect()
+{
+    // median() is the program's own aggregate on SQLite (SqliteFunctions).
+    static const Dialect sqlite{"unixepoch(%1)", "median(%1)", "%1"};
+    static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
+                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)", "%1 COLLATE \"C\""};
+    return Database::engine() == Engine::Postgres ? postgres : sqlite;
+}
+
+// The twelve months that end with the month of `now`, oldest first, each with the
+// first instant that belongs to it and the first that does not, as ISO 8601 texts in
+// UTC, which sort as the times they name.
+Statement lastTwelveMonths(const QDateTime& now)
+{
+    const QDate today = now.toUTC().date();
+    const QDate current(today.year(), today.month(), 1);
+    QStringList rows;
+    QVariantList values;
+    for (int back = kMonths - 1; back >= 0; --back) {
+        const QDate first = current.addMonths(-back);
+        rows << "(CAST(? AS text), CAST(? AS text), CAST(? AS text))";
+        values << first.toString("yyyy-MM") << first.toString("yyyy-MM-dd") + "T00:00:00Z"
+               << first.addMonths(1).toString("yyyy-MM-dd") + "T00:00:00Z";
+    }
+    return {"WITH Months (Label, Starts, Ends) AS (VALUES " + rows.join(", ") + ") ", values};
+}
+
+void open(Query& query, const Statement& statement)
+{
+    query.setReading(Query::Reading::Whole);
+    query.setStatement(statement);
+    query.open();
+}
+
+// Per month: the accepted and the rejected decisions, and the median wait from request
+// to decision of those whose request time is known. Each month is read from its own
+// range of the decisions' index by time, so nothing is sorted.
+void readMonths(StatisticsFigures& figures, const QDateTime& now)
+{
+    const Dialect& sql = dialect();
+    const QString decided = " FROM Decision WHERE DecidedAt >= Starts AND DecidedAt < Ends";
+    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
+    Statement statement = lastTwelveMonths(now);
+    statement.text += "SELECT Label,"
+                      " (SELECT count(*)" + decided + " AND Outcome = 'accepted') AS Accepted,"
+                      " (SELECT count(*)" + decided + " AND Outcome = 'rejected') AS Rejected,"
+                      " (SELECT " + sql.median.arg(seconds) + decided + " AND RequestedAt IS NOT NULL) AS MedianWait"
+                      " FROM Months ORDER BY Label";
+    Query query;
+    open(query, statement);
+
+    figures.placements.header = {"Month", "Placements"};
+    figures.decisions.header = {"Month", "Accepted", "Rejected"};
+    figures.daysToDecision.header = {"Month", "Median days"};
+    for (; !query.eof(); query.next()) {
+        const QString month = query.readText("Label");
+        const qint64 accepted = query.readInt("Accepted");
+        figures.placements.rows << QVariantList{month, accepted};
+        figures.decisions.rows << QVariantList{month, accepted, query.readInt("Rejected")};
+        const QString wait = query.readText("MedianWait");
+        QVariant days;
+        if (!wait.isEmpty())
+            days = std::round(wait.toDouble() / kSecondsPerDay * 10) / 10;
+        figures.daysToDecision.rows << QVariantList{month, days};
+    }
+}
+
+// The 15 largest groups of a statement that returns a label and a number, largest
+// first, equal numbers in the order of their labels.
+FigureTable readTop(const QStringList& header, const QString& select, const QString& label)
+{
+    FigureTable table{header, {}};
+    Query query;
+    open(query, {select + " ORDER BY 2 DESC, " + dialect().byteOrder.arg(label) + " LIMIT " + QString::number(kTop)});
+    for (; !query.eof(); query.next())
+        table.rows << QVariantList{query.readText("Label"), query.readInt("Amount")};
+    return table;
+}
+
+} // namespace
+
+StatisticsFigures StatisticsFigures::read(const QDateTime& now)
+{
+    StatisticsFigures figures;
+    readMonths(figures, now);
+    // Open jobs of employers whose accounts have not expired, as the employers browser
+    // lists them; a job without a city counts for none. The few expired employers are
+    // set aside first, so that no open job has to look up its own.
+    figures.openPositions = readTop({"City", "Open positions"},
+                                    "SELECT Location AS Label, sum(Requests) AS Amount FROM Job"
+                                    " WHERE Requests > 0 AND Location <> '' AND EmployerID NOT IN"
+                                    " (SELECT ID FROM Employer WHERE \"Password\" = 'out') GROUP BY Location",
+                                    "Location");
+    // Counted in the index of waiting job seekers by job, without reading their rows.
+    figures.waiting = readTop({"Requested job", "Job seekers waiting"},
+                              "SELECT Job AS Label, count(*) AS Amount FROM Employee"
+                              " WHERE Found = FALSE AND Job <> '' GROUP BY Job",
+                              "Job");
+    return figures;
+}
