@@ -433,6 +433,7 @@ void TestBackup::restorePutsTheBackupInPlace()
     if (version < Schema::kVersion) {
         QCOMPARE(version, 1); // what the previous version lacked
         onFile(file, {"DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
+                      "DROP INDEX Employee_WaitingJob", "DROP INDEX Job_Open", "DROP INDEX Employer_Expired",
                       "UPDATE SchemaVersion SET \"Version\" = 1"});
     }
     db.addEmployee({{"First Name", "Later"}});
