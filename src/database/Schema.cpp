@@ -128,7 +128,7 @@ const QStringList kVersion1 = {
 const QStringList kVersion2Indexes = {
     "CREATE INDEX Decision_DecidedAt ON Decision (DecidedAt, Outcome, RequestedAt)",
     "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE",
-    "CREATE INDEX Job_Open ON Job (Location, EmployerID, Requests) WHERE Requests > 0",
+    "CREATE INDEX Job_Open ON Job (Location, Requests) WHERE Requests > 0",
     "CREATE INDEX Employer_Expired ON Employer (ID) WHERE \"Password\" = 'out'",
 };
 

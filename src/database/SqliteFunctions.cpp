@@ -96,8 +96,8 @@ void installSqliteFunctions(QSqlDatabase& db)
                                            unicodeLower, nullptr, nullptr);
     if (rc != SQLITE_OK)
         throw DbError(QString("Cannot register lower(): %1").arg(sqlite3_errstr(rc)));
-    const int median = sqlite3_create_function(connection, "median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                               nullptr, medianStep, medianFinal);
+    const int median = sqlite3_create_function(connection, "median", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                               nullptr, nullptr, medianStep, medianFinal);
     if (median != SQLITE_OK)
         throw DbError(QString("Cannot register median(): %1").arg(sqlite3_errstr(median)));
 }

@@ -121,8 +121,11 @@ void FigurePanel::drawChart()
     if (m_bars == Bars::Horizontal)
         std::reverse(rows.begin(), rows.end());
 
-    QAbstractBarSeries* series = m_bars == Bars::Horizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
-                                                             : new QBarSeries;
+    QAbstractBarSeries* series = nullptr;
+    if (m_bars == Bars::Horizontal)
+        series = new QHorizontalBarSeries;
+    else
+        series = new QBarSeries;
     QStringList categories;
     double largest = 0;
     for (const QVariantList& row : rows)

@@ -38,7 +38,8 @@ void addDecision(TestDatabase& db, const QString& outcome, const QString& decide
 void addDecisionAfter(TestDatabase& db, const QString& month, int hours)
 {
     const QDateTime decided = QDateTime::fromString(month + "-20T12:00:00Z", Qt::ISODate);
-    addDecision(db, "accepted", decided.toString(Qt::ISODate), decided.addSecs(-3600LL * hours).toString(Qt::ISODate));
+    const QDateTime requested = decided.addSecs(-3600LL * hours);
+    addDecision(db, "accepted", decided.toString(Qt::ISODate), requested.toString(Qt::ISODate));
 }
 
 // Each row as its cells joined by commas; a null cell is empty.
@@ -87,6 +88,7 @@ void addLiveRows(TestDatabase& db)
     const qint64 expired = db.addEmployer({{"Title", "Gone"}});
     db.exec("UPDATE Employer SET \"Password\" = 'out' WHERE ID = ?", {expired});
     db.addJob(expired, {{"Location", "Zurich"}, {"Requests", 9}});
+    db.addJob(expired, {{"Location", "Lyon"}, {"Requests", 4}});
 
     for (int i = 0; i < 3; ++i) {
         db.addEmployee({{"Job", "Driver"}});

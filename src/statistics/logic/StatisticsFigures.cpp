@@ -65,7 +65,8 @@ void readMonths(StatisticsFigures& figures, const QDateTime& now)
     statement.text += "SELECT Label,"
                       " (SELECT count(*)" + decided + " AND Outcome = 'accepted') AS Accepted,"
                       " (SELECT count(*)" + decided + " AND Outcome = 'rejected') AS Rejected,"
-                      " (SELECT " + sql.median.arg(seconds) + decided + " AND RequestedAt IS NOT NULL) AS MedianWait"
+                      " (SELECT " + sql.median.arg(seconds) + decided +
+                      " AND RequestedAt IS NOT NULL) AS MedianWait"
                       " FROM Months ORDER BY Label";
     Query query;
     open(query, statement);
@@ -92,7 +93,8 @@ FigureTable readTop(const QStringList& header, const QString& select, const QStr
 {
     FigureTable table{header, {}};
     Query query;
-    open(query, {select + " ORDER BY 2 DESC, " + dialect().byteOrder.arg(label) + " LIMIT " + QString::number(kTop)});
+    const QString order = " ORDER BY 2 DESC, " + dialect().byteOrder.arg(label);
+    open(query, {select + order + " LIMIT " + QString::number(kTop)});
     for (; !query.eof(); query.next())
         table.rows << QVariantList{query.readText("Label"), query.readInt("Amount")};
     return table;
@@ -105,13 +107,19 @@ StatisticsFigures StatisticsFigures::read(const QDateTime& now)
     StatisticsFigures figures;
     readMonths(figures, now);
     // Open jobs of employers whose accounts have not expired, as the employers browser
-    // lists them; a job without a city counts for none. The few expired employers are
-    // set aside first, so that no open job has to look up its own.
-    figures.openPositions = readTop({"City", "Open positions"},
-                                    "SELECT Location AS Label, sum(Requests) AS Amount FROM Job"
-                                    " WHERE Requests > 0 AND Location <> '' AND EmployerID NOT IN"
-                                    " (SELECT ID FROM Employer WHERE \"Password\" = 'out') GROUP BY Location",
-                                    "Location");
+    // lists them; a job without a city counts for none. The open positions of every
+    // city come from their own index; those of the few expired employers are found
+    // through them and taken off, so that no open job has to look up its employer.
+    figures.openPositions =
+        readTop({"City", "Open positions"},
+                "SELECT Open.Location AS Label, Open.Positions - coalesce(Expired.Positions, 0) AS Amount"
+                " FROM (SELECT Location, sum(Requests) AS Positions FROM Job"
+                "  WHERE Requests > 0 AND Location <> '' GROUP BY Location) AS Open"
+                " LEFT JOIN (SELECT Location, sum(Requests) AS Positions FROM Job"
+                "  WHERE Requests > 0 AND EmployerID IN (SELECT ID FROM Employer WHERE \"Password\" = 'out')"
+                "  GROUP BY Location) AS Expired"
+                " ON Expired.Location = Open.Location WHERE Open.Positions - coalesce(Expired.Positions, 0) > 0",
+                "Open.Location");
     // Counted in the index of waiting job seekers by job, without reading their rows.
     figures.waiting = readTop({"Requested job", "Job seekers waiting"},
                               "SELECT Job AS Label, count(*) AS Amount FROM Employee"
