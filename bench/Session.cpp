@@ -737,7 +737,8 @@ void Session::listExport()
             .arg(listed)
             .arg(number(QFileInfo(file).size() / 1048576.0)),
         ms, statements, kExportMs);
-    print(QString("| that export: processor time; resident memory before, highest | %1 ms; %2 MiB, %3 MiB | — | — | — |")
+    print(QString("| that export: processor time; resident memory before, highest "
+                  "| %1 ms; %2 MiB, %3 MiB | — | — | — |")
               .arg(number(processorMs), number(before), number(most)));
 }
 

@@ -50,7 +50,8 @@ TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
 
     QGroupBox* personal = personalGroup();
     QGroupBox* technical = technicalGroup();
-    BrowserControls::layOut(this, {m_grid}, {m_okButton, m_acceptButton, m_exportButton}, personal, m_contGroup, technical);
+    BrowserControls::layOut(this, {m_grid}, {m_okButton, m_acceptButton, m_exportButton}, personal, m_contGroup,
+                            technical);
 
     connect(m_query, &Query::changed, this, &TEmployeesList::DataSource1DataChange);
     connect(m_okButton, &QPushButton::clicked, this, &TEmployeesList::BitBtn1Click);

@@ -49,8 +49,7 @@ TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
     QGroupBox* general = generalGroup();
     QGroupBox* technical = technicalGroup();
     BrowserControls::layOut(this, {m_erGrid, m_jobGrid}, {m_okButton, m_acceptButton, m_cancelButton, m_exportButton},
-                            general,
-                            m_contGroup, technical);
+                            general, m_contGroup, technical);
 
     connect(m_erQuery, &Query::changed, this, &TEmployersList::DataSource1DataChange);
     connect(m_jobQuery, &Query::changed, this, &TEmployersList::JobSourceDataChange);

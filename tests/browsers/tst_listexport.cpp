@@ -84,14 +84,14 @@ void writeFile(const QString& path, const QByteArray& bytes)
 }
 
 const QStringList kEmployeeHeader = {
-    "ID",     "First Name", "Last Name",       "Age",        "Sex",    "Married", "Child Number",
-    "Address", "Phone Number(s)", "Employed", "Salary", "Job",     "ExperienceYears", "Experties",
-    "Resume", "Shift1",     "Shift2",          "Shift3",     "Found",  "Cities",  "Certificates"};
+    "ID", "First Name", "Last Name", "Age", "Sex", "Married", "Child Number", "Address", "Phone Number(s)",
+    "Employed", "Salary", "Job", "ExperienceYears", "Experties", "Resume", "Shift1", "Shift2", "Shift3", "Found",
+    "Cities", "Certificates"};
 
 const QStringList kEmployerHeader = {
-    "ID",       "Title",    "Address",  "Tel",      "Registration No.",      "Job ID", "Requests", "Job",
-    "Location", "Salary",   "Shift1",   "Shift2",   "Shift3",                "Min. Age", "Max. Age", "Sex",
-    "Min. Experience Years", "Degree", "Major", "Experties", "Priorities", "Notes", "Filled"};
+    "ID", "Title", "Address", "Tel", "Registration No.", "Job ID", "Requests", "Job", "Location", "Salary", "Shift1",
+    "Shift2", "Shift3", "Min. Age", "Max. Age", "Sex", "Min. Experience Years", "Degree", "Major", "Experties",
+    "Priorities", "Notes", "Filled"};
 
 // Ann (1: two cities, two certificates), Bob (2: one of each), Cid (3) who has been
 // placed, Dan (4) with neither cities nor certificates and no age.
@@ -338,8 +338,8 @@ void TestListExport::listsWithTheirDetails_data()
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<QList<QStringList>>("rows");
 
-    for (const auto& [browser, header, rows] :
-         {std::tuple("employees", kEmployeeHeader, kPeopleRows), std::tuple("employers", kEmployerHeader, kEmployerRows)}) {
+    for (const auto& [browser, header, rows] : {std::tuple("employees", kEmployeeHeader, kPeopleRows),
+                                                std::tuple("employers", kEmployerHeader, kEmployerRows)}) {
         QTest::addRow("%s, Export button", browser) << browser << 0 << header << rows;
         QTest::addRow("%s, a row a page", browser) << browser << 1 << header << rows;
         QTest::addRow("%s, two rows a page", browser) << browser << 2 << header << rows;
