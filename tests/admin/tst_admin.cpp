@@ -1,4 +1,3 @@
-#include "admin/AdminCommands.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "session/Settings.h"
@@ -13,40 +12,10 @@
 #include <QTest>
 #include <sys/stat.h>
 
-namespace {
-
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
-
-Outcome admin(const QStringList& arguments, QString input = {})
-{
-    Outcome outcome;
-    QTextStream in(&input);
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.status = AdminCommands::run(arguments, in, out, err);
-    return outcome;
-}
-
-// The permission bits of a file or folder, as chmod takes them.
-int mode(const QString& path)
-{
-    struct stat info {};
-    if (stat(QFile::encodeName(path).constData(), &info) != 0)
-        qFatal("cannot stat %s", qPrintable(path));
-    return int(info.st_mode & 07777);
-}
-
-// The usual umask, under which files are readable by everyone unless made otherwise.
-struct UsualUmask {
-    mode_t saved = umask(022);
-    ~UsualUmask() { umask(saved); }
-};
-
-} // namespace
+using TestSupport::AdminOutcome;
+using TestSupport::fileMode;
+using TestSupport::runAdmin;
+using TestSupport::UsualUmask;
 
 // The administration tool: database creation and the two settings.
 class TestAdmin : public QObject
@@ -77,14 +46,14 @@ void TestAdmin::initCreatesOnceAndRefusesAgain()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("agency");
-    const Outcome created = admin({"init", target});
+    const AdminOutcome created = runAdmin({"init", target});
     QCOMPARE(created.status, 0);
     QVERIFY(QFileInfo::exists(Database::filePath(target)));
     Database::open(target); // every table is there
     Database::close();
 
     const qint64 size = QFileInfo(Database::filePath(target)).size();
-    const Outcome again = admin({"init", target});
+    const AdminOutcome again = runAdmin({"init", target});
     QCOMPARE(again.status, 1);
     QVERIFY(again.err.contains("already exists"));
     QCOMPARE(QFileInfo(Database::filePath(target)).size(), size);
@@ -109,13 +78,13 @@ void TestAdmin::initMakesOnlyANewFolderPrivate()
         QVERIFY(QDir().mkdir(target));
         QCOMPARE(chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
     }
-    QCOMPARE(admin({"init", target}).status, 0);
-    QCOMPARE(mode(target), expectedMode);
+    QCOMPARE(runAdmin({"init", target}).status, 0);
+    QCOMPARE(fileMode(target), expectedMode);
 }
 
 void TestAdmin::operatorPasswordIsStoredAsHash()
 {
-    const Outcome set = admin({"set-operator-password"}, "Sesame 42\n");
+    const AdminOutcome set = runAdmin({"set-operator-password"}, "Sesame 42\n");
     QCOMPARE(set.status, 0);
     QVERIFY(Settings::isOperatorPassword("Sesame 42"));
     QVERIFY(!Settings::isOperatorPassword("sesame 42"));
@@ -125,11 +94,11 @@ void TestAdmin::operatorPasswordIsStoredAsHash()
     QVERIFY(!stored.contains("Sesame"));
     QVERIFY(stored.contains("argon2id"));
 
-    QCOMPARE(admin({"set-operator-password"}, "\n").status, 1);
+    QCOMPARE(runAdmin({"set-operator-password"}, "\n").status, 1);
     QVERIFY(Settings::isOperatorPassword("Sesame 42")); // an empty entry changes nothing
 
     QTemporaryDir dir;
-    QCOMPARE(admin({"set-database-dir", dir.path()}).status, 0);
+    QCOMPARE(runAdmin({"set-database-dir", dir.path()}).status, 0);
     QCOMPARE(Settings::databaseDir(), QDir(dir.path()).absolutePath());
 }
 
@@ -159,14 +128,14 @@ void TestAdmin::settingsAreReadableByTheOwnerOnly()
     if (existedWider) {
         QVERIFY(QDir().mkpath(folder));
         QSettings(file, QSettings::IniFormat).setValue("Other", "kept");
-        QCOMPARE(mode(folder), 0755);
-        QCOMPARE(mode(file), 0644);
+        QCOMPARE(fileMode(folder), 0755);
+        QCOMPARE(fileMode(file), 0644);
     }
 
-    QCOMPARE(admin(command, input).status, 0);
+    QCOMPARE(runAdmin(command, input).status, 0);
 
-    QCOMPARE(mode(folder), 0700);
-    QCOMPARE(mode(file), 0600);
+    QCOMPARE(fileMode(folder), 0700);
+    QCOMPARE(fileMode(file), 0600);
     QCOMPARE(QSettings(file, QSettings::IniFormat).value("Other").toString(), existedWider ? "kept" : "");
 }
 
@@ -186,9 +155,9 @@ void TestAdmin::operatorPasswordNeedsFiveCharacters()
 {
     QFETCH(QString, password);
     QFETCH(bool, accepted);
-    QCOMPARE(admin({"set-operator-password"}, "Sesame 42\n").status, 0);
+    QCOMPARE(runAdmin({"set-operator-password"}, "Sesame 42\n").status, 0);
 
-    const Outcome outcome = admin({"set-operator-password"}, password + "\n");
+    const AdminOutcome outcome = runAdmin({"set-operator-password"}, password + "\n");
     QCOMPARE(outcome.status, accepted ? 0 : 1);
     QCOMPARE(Settings::isOperatorPassword(password), accepted);
     QCOMPARE(Settings::isOperatorPassword("Sesame 42"), !accepted);
@@ -225,7 +194,7 @@ void TestAdmin::helpForToolAndCommands()
     QFETCH(QStringList, says);
     QTemporaryDir dir;
     arguments.replaceInStrings("DIR", dir.filePath("agency"));
-    const Outcome outcome = admin(arguments);
+    const AdminOutcome outcome = runAdmin(arguments);
     QCOMPARE(outcome.status, 0);
     QVERIFY(outcome.err.isEmpty());
     QVERIFY(outcome.out.startsWith("Usage: karvel-admin "));
@@ -266,7 +235,7 @@ void TestAdmin::badUsage()
     QFETCH(QString, says);
     QTemporaryDir dir;
     arguments.replaceInStrings("DIR", dir.filePath("agency"));
-    const Outcome outcome = admin(arguments);
+    const AdminOutcome outcome = runAdmin(arguments);
     QCOMPARE(outcome.status, 2);
     QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
     QVERIFY(!outcome.err.contains("secret")); // a password typed as an argument is not shown again
@@ -286,21 +255,21 @@ void TestAdmin::initAndGenerateOnPostgres()
     QVERIFY(QSqlQuery(Database::connection()).exec("CREATE SCHEMA " + schema));
     const QString conninfo = "options='-csearch_path=" + schema + "'";
 
-    const Outcome created = admin({"init", "--postgres", conninfo});
+    const AdminOutcome created = runAdmin({"init", "--postgres", conninfo});
     QCOMPARE(created.status, 0);
     Database::open(DatabaseLocation::postgres(conninfo)); // every table is there
     QCOMPARE(db.scalar("SELECT COUNT(*) FROM Degree").toInt(), Database::referenceDegrees().size());
     db.exec("INSERT INTO Employee (Job) VALUES ('Driver')");
 
-    const Outcome again = admin({"init", "--postgres", conninfo});
+    const AdminOutcome again = runAdmin({"init", "--postgres", conninfo});
     QCOMPARE(again.status, 1);
     QVERIFY2(again.err.contains("already holds Karvel's tables"), qPrintable(again.err));
     QCOMPARE(db.count("Employee"), 1);
 
     // generate fills the same database, and adds to its accounts only when told to.
     const QStringList generate = {"generate", "--postgres", conninfo, "--employees", "20", "--employers", "3"};
-    QCOMPARE(admin(generate).status, 1);
-    const Outcome generated = admin(generate + QStringList{"--append"});
+    QCOMPARE(runAdmin(generate).status, 1);
+    const AdminOutcome generated = runAdmin(generate + QStringList{"--append"});
     QCOMPARE(generated.status, 0);
     Database::open(DatabaseLocation::postgres(conninfo));
     QCOMPARE(db.count("Employee"), 21);
@@ -311,13 +280,13 @@ void TestAdmin::initAndGenerateOnPostgres()
 
 void TestAdmin::databaseSettingPointsAtEitherKind()
 {
-    QCOMPARE(admin({"set-database-postgres", "service=agency"}).status, 0);
+    QCOMPARE(runAdmin({"set-database-postgres", "service=agency"}).status, 0);
     DatabaseLocation location = Settings::databaseLocation();
     QCOMPARE(location.engine, Engine::Postgres);
     QCOMPARE(location.conninfo, "service=agency");
 
     QTemporaryDir dir;
-    QCOMPARE(admin({"set-database-dir", dir.path()}).status, 0);
+    QCOMPARE(runAdmin({"set-database-dir", dir.path()}).status, 0);
     location = Settings::databaseLocation();
     QCOMPARE(location.engine, Engine::Sqlite);
     QCOMPARE(location.directory, QDir(dir.path()).absolutePath());
@@ -345,7 +314,7 @@ void TestAdmin::connectionWithPasswordIsRefused()
     QTemporaryDir dir;
     Settings::setDatabaseDir(dir.path());
 
-    const Outcome set = admin({"set-database-postgres", conninfo});
+    const AdminOutcome set = runAdmin({"set-database-postgres", conninfo});
     QCOMPARE(set.status, refused ? 1 : 0);
     if (!refused) {
         QCOMPARE(Settings::databaseLocation().conninfo, conninfo);
@@ -358,7 +327,7 @@ void TestAdmin::connectionWithPasswordIsRefused()
     QVERIFY(!file.readAll().contains("s3cret"));
 
     // Nor is one taken for creating the tables, nor read from a hand-edited file.
-    const Outcome init = admin({"init", "--postgres", conninfo});
+    const AdminOutcome init = runAdmin({"init", "--postgres", conninfo});
     QCOMPARE(init.status, 1);
     QVERIFY2(init.err.contains("~/.pgpass"), qPrintable(init.err));
     QSettings(Settings::filePath(), QSettings::IniFormat).setValue("DatabaseConnection", conninfo);

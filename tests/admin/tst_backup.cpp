@@ -1,4 +1,3 @@
-#include "admin/AdminCommands.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Schema.h"
@@ -21,41 +20,14 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
+using TestSupport::AdminOutcome;
+using TestSupport::fileMode;
 using TestSupport::onPostgres;
+using TestSupport::runAdmin;
 using TestSupport::TestDatabase;
+using TestSupport::UsualUmask;
 
 namespace {
-
-struct Outcome {
-    int status;
-    QString out;
-    QString err;
-};
-
-Outcome admin(const QStringList& arguments)
-{
-    Outcome outcome;
-    QString input;
-    QTextStream in(&input);
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    outcome.status = AdminCommands::run(arguments, in, out, err);
-    return outcome;
-}
-
-int mode(const QString& path)
-{
-    struct stat info {};
-    if (stat(QFile::encodeName(path).constData(), &info) != 0)
-        qFatal("cannot stat %s", qPrintable(path));
-    return int(info.st_mode & 07777);
-}
-
-// The usual umask, under which new files are readable by everyone unless made otherwise.
-struct UsualUmask {
-    mode_t saved = umask(022);
-    ~UsualUmask() { umask(saved); }
-};
 
 QByteArray contents(const QString& path)
 {
@@ -240,7 +212,7 @@ void TestBackup::backupWhileAnotherDeskWrites()
     QTRY_VERIFY_WITH_TIMEOUT(writer.committed() >= 20 || writer.failed(), 30000);
     const std::pair<int, int> before = SteadyWriter::counts(database);
     const int committedBefore = writer.committed();
-    const Outcome backup = admin({"backup", file});
+    const AdminOutcome backup = runAdmin({"backup", file});
     const int committedDuring = writer.committed() - committedBefore;
     const std::pair<int, int> after = SteadyWriter::counts(database);
     writer.stop();
@@ -302,7 +274,7 @@ void TestBackup::backupWritesOnlyAWholeNewCopy()
     QStringList arguments{"backup", file};
     if (force)
         arguments << "--force";
-    const Outcome outcome = admin(arguments);
+    const AdminOutcome outcome = runAdmin(arguments);
 
     QCOMPARE(contents(database), sourceBefore);
     if (!says.isEmpty()) {
@@ -314,7 +286,7 @@ void TestBackup::backupWritesOnlyAWholeNewCopy()
     }
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QCOMPARE(entries(folder.path()), QStringList{"karvel-backup.db"});
-    QCOMPARE(mode(file), 0600);
+    QCOMPARE(fileMode(file), 0600);
     QVERIFY_THROWS_NO_EXCEPTION(Database::checkFile(file));
     QCOMPARE(namesIn(file), QStringList{"Kept"});
 }
@@ -376,7 +348,7 @@ void TestBackup::restoreRefusesWhatIsNoKarvelDatabase()
     const QStringList folderBefore = entries(db.directory());
 
     // Forced or not: what is no Karvel database never replaces the agency's.
-    const Outcome outcome = admin({"restore", file, "--force"});
+    const AdminOutcome outcome = runAdmin({"restore", file, "--force"});
     QCOMPARE(outcome.status, 1);
     QVERIFY2(outcome.err.contains(says), qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains("nothing was changed"), qPrintable(outcome.err));
@@ -394,12 +366,12 @@ void TestBackup::restoreReplacesOnlyWhenForced()
     Settings::setDatabaseDir(db.directory());
     QTemporaryDir folder;
     const QString file = folder.filePath("backup.db");
-    QCOMPARE(admin({"backup", file}).status, 0);
+    QCOMPARE(runAdmin({"backup", file}).status, 0);
     db.addEmployee({{"First Name", "Later"}});
     const QString database = Database::filePath(db.directory());
     const QStringList folderBefore = entries(db.directory());
 
-    const Outcome outcome = admin({"restore", file});
+    const AdminOutcome outcome = runAdmin({"restore", file});
     QCOMPARE(outcome.status, 1);
     // It says what would be lost, and how to go on.
     QVERIFY2(outcome.err.contains("would replace the database " + database), qPrintable(outcome.err));
@@ -429,7 +401,7 @@ void TestBackup::restorePutsTheBackupInPlace()
     Settings::setDatabaseDir(db.directory());
     QTemporaryDir folder;
     const QString file = folder.filePath("backup.db");
-    QCOMPARE(admin({"backup", file}).status, 0);
+    QCOMPARE(runAdmin({"backup", file}).status, 0);
     if (version < Schema::kVersion) {
         QCOMPARE(version, 1); // what the previous version lacked
         onFile(file, {"DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
@@ -447,7 +419,7 @@ void TestBackup::restorePutsTheBackupInPlace()
     QStringList arguments{"restore", file};
     if (existing)
         arguments << "--force";
-    const Outcome outcome = admin(arguments);
+    const AdminOutcome outcome = runAdmin(arguments);
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
 
     const QStringList folderNow = entries(db.directory());
@@ -458,7 +430,7 @@ void TestBackup::restorePutsTheBackupInPlace()
             QRegularExpression(R"(^karvel\.db\.replaced-\d{8}T\d{6}Z$)").match(folderNow.last()).hasMatch(),
             qPrintable(folderNow.last()));
         QVERIFY2(outcome.out.contains(kept), qPrintable(outcome.out));
-        QCOMPARE(mode(kept), 0600);
+        QCOMPARE(fileMode(kept), 0600);
         QCOMPARE(namesIn(kept), (QStringList{"Backed up", "Later"}));
         // The desk that had it open reads the restored records, not the replaced ones.
         QSqlQuery query(desk);
@@ -467,7 +439,7 @@ void TestBackup::restorePutsTheBackupInPlace()
         QCOMPARE(query.value(0).toInt(), 1);
     } else {
         QCOMPARE(folderNow, QStringList{"karvel.db"});
-        QCOMPARE(mode(database), 0600);
+        QCOMPARE(fileMode(database), 0600);
     }
     if (existing) {
         desk.close();
@@ -500,7 +472,7 @@ void TestBackup::postgresPrintsTheCommands()
     // A name the shell would split or expand unquoted.
     const QString file = folder.filePath("agency's backup $(date).dump");
 
-    const Outcome outcome = admin({command, file, "--force"});
+    const AdminOutcome outcome = runAdmin({command, file, "--force"});
     QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
     QVERIFY(outcome.err.isEmpty());
     QVERIFY(!QFileInfo::exists(file)); // it only says what to run
@@ -523,7 +495,7 @@ void TestBackup::postgresPrintsTheCommands()
     // A password someone wrote into the settings file is never shown.
     QSettings(Settings::filePath(), QSettings::IniFormat)
         .setValue("DatabaseConnection", db.location().conninfo + " password=s3cret");
-    const Outcome refused = admin({command, file});
+    const AdminOutcome refused = runAdmin({command, file});
     QCOMPARE(refused.status, 1);
     QVERIFY(!(refused.out + refused.err).contains("s3cret"));
 }

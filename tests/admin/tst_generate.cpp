@@ -1,4 +1,3 @@
-#include "admin/AdminCommands.h"
 #include "admin/Generator.h"
 #include "database/Database.h"
 #include "database/Schema.h"
@@ -15,6 +14,8 @@
 #include <algorithm>
 #include <numeric>
 
+using TestSupport::AdminOutcome;
+using TestSupport::runAdmin;
 using TestSupport::TestDatabase;
 
 namespace {
@@ -260,24 +261,21 @@ void TestGenerate::commandCreatesThenAppends()
 {
     QTemporaryDir dir;
     const QString target = dir.filePath("agency");
-    QString output;
-    QString errors;
-    QString input;
-    QTextStream in(&input);
-    QTextStream out(&output);
-    QTextStream err(&errors);
     const QStringList arguments{"generate", target, "--employees", "50", "--employers", "10", "--seed", "4",
                                 "--as-of", "2025-03-01T00:00:00Z"};
-    QCOMPARE(AdminCommands::run(arguments, in, out, err), 0);
+    const AdminOutcome created = runAdmin(arguments);
+    QCOMPARE(created.status, 0);
     QVERIFY(QFileInfo::exists(Database::filePath(target)));
-    QVERIFY(output.contains("IDs 1 to 50"));
-    QVERIFY(output.contains("karvel"));
-    QVERIFY(errors.isEmpty());
+    QVERIFY(created.out.contains("IDs 1 to 50"));
+    QVERIFY(created.out.contains("karvel"));
+    QVERIFY(created.err.isEmpty());
     // Its own accounts are accounts too: adding more takes --append.
-    QCOMPARE(AdminCommands::run(arguments, in, out, err), 1);
-    QVERIFY2(errors.contains("--append"), qPrintable(errors));
-    QCOMPARE(AdminCommands::run(arguments + QStringList{"--append"}, in, out, err), 0);
-    QVERIFY2(output.contains("IDs 51 to 100"), qPrintable(output));
+    const AdminOutcome refused = runAdmin(arguments);
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains("--append"), qPrintable(refused.err));
+    const AdminOutcome appended = runAdmin(arguments + QStringList{"--append"});
+    QCOMPARE(appended.status, 0);
+    QVERIFY2(appended.out.contains("IDs 51 to 100"), qPrintable(appended.out));
 
     Database::open(target);
     QSqlQuery query(Database::connection());
@@ -313,22 +311,18 @@ void TestGenerate::commandRefusesAccountsItDidNotMake()
     else
         db.addEmployer();
     const QString directory = db.directory();
-    QString input;
-    QString output;
-    QString errors;
-    QTextStream in(&input);
-    QTextStream out(&output);
-    QTextStream err(&errors);
     const QStringList arguments{"generate", directory, "--employees", "20", "--employers", "5"};
 
-    QCOMPARE(AdminCommands::run(arguments, in, out, err), 1);
-    QVERIFY2(errors.contains("already holds accounts") && errors.contains("--append"), qPrintable(errors));
-    QVERIFY(output.isEmpty());
+    const AdminOutcome refused = runAdmin(arguments);
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains("already holds accounts") && refused.err.contains("--append"),
+             qPrintable(refused.err));
+    QVERIFY(refused.out.isEmpty());
     Database::open(directory);
     QCOMPARE(db.count("Employee") + db.count("Employer"), 1);
     QCOMPARE(db.count("Job") + db.count("Report"), 0);
 
-    QCOMPARE(AdminCommands::run(arguments + QStringList{"--append"}, in, out, err), 0);
+    QCOMPARE(runAdmin(arguments + QStringList{"--append"}).status, 0);
     Database::open(directory);
     QCOMPARE(db.count("Employee") + db.count("Employer"), 26);
 }
@@ -352,14 +346,9 @@ void TestGenerate::badUsage()
     QFETCH(QStringList, arguments);
     QTemporaryDir dir;
     arguments.replaceInStrings("DIR", dir.filePath("agency"));
-    QString input;
-    QString output;
-    QString errors;
-    QTextStream in(&input);
-    QTextStream out(&output);
-    QTextStream err(&errors);
-    QCOMPARE(AdminCommands::run(arguments, in, out, err), 2);
-    QVERIFY(!errors.isEmpty());
+    const AdminOutcome outcome = runAdmin(arguments);
+    QCOMPARE(outcome.status, 2);
+    QVERIFY(!outcome.err.isEmpty());
     QVERIFY(!QFileInfo::exists(dir.filePath("agency")));
 }
 

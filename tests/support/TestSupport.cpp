@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include "admin/AdminCommands.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
@@ -23,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QWidget>
+#include <QTextStream>
 #include <stdexcept>
 
 namespace TestSupport {
@@ -423,6 +425,24 @@ QString canonicalName(const QString& name)
             if (column.name.compare(name, Qt::CaseInsensitive) == 0)
                 return column.name;
     return name;
+}
+
+AdminOutcome runAdmin(const QStringList& arguments, QString input)
+{
+    AdminOutcome outcome;
+    QTextStream in(&input);
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    outcome.status = AdminCommands::run(arguments, in, out, err);
+    return outcome;
+}
+
+int fileMode(const QString& path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return int(info.st_mode & 07777);
 }
 
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values)

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <sys/stat.h>
 
 class QImage;
 class QTableView;
@@ -138,6 +139,25 @@ void endWindow(Window& window, QWidget* focus, const QString& how, const QMap<QS
 
 // The User ID that a sign-up's warning box gives in double quotes; 0 when no box gives one.
 int announcedUserId(const UiScript& ui);
+
+// What one karvel-admin command returned and printed, run in this process with
+// `input` as what the user types.
+struct AdminOutcome {
+    int status;
+    QString out;
+    QString err;
+};
+AdminOutcome runAdmin(const QStringList& arguments, QString input = {});
+
+// The permission bits of a file or folder, as chmod takes them.
+int fileMode(const QString& path);
+
+// The usual umask for its lifetime, under which new files are readable by everyone
+// unless made otherwise.
+struct UsualUmask {
+    mode_t saved = umask(022);
+    ~UsualUmask() { umask(saved); }
+};
 
 // The rows of a statement, each as column name -> value (NULL stays a null QVariant).
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values = {});
