@@ -79,7 +79,7 @@ qint64 scalar(const QString& text, const QVariantList& values = {})
 // The rows a search statement finds.
 qint64 rowsFound(const Statement& search)
 {
-    return scalar(Statement("SELECT count(*) FROM (\n" + search.text + "\n)", search.values));
+    return scalar(Statement("SELECT count(*) FROM (\n" + search.text + "\n) AS found", search.values));
 }
 
 QString storedPassword(const QString& table, qint64 id)
