@@ -82,10 +82,10 @@ Statement RowRequest::count() const
     return from("SELECT count(*)");
 }
 
-Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit, const QStringList& extraColumns) const
+Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit) const
 {
     const QString key = Schema::quoted(orderKey);
-    const QString select = (QStringList{"SELECT karvel_rows.*"} + extraColumns).join(", ");
+    const QString select = "SELECT karvel_rows.*";
     Statement statement = lastKey.isNull() ? from(select) : from(select, key + " > ?", {lastKey});
     statement.text += " ORDER BY " + key + " LIMIT " + QString::number(limit);
     return statement;

@@ -32,9 +32,7 @@ struct RowRequest {
     // null `lastKey`: from the first row), in order. Needs an order key whose values
     // are distinct; each page is a short statement of its own, so a reader can walk a
     // list of any length without holding it or keeping a statement open between pages.
-    // `extraColumns` are expressions over the row (named karvel_rows) that follow its
-    // own columns.
-    Statement rowsAfter(const QVariant& lastKey, qint64 limit, const QStringList& extraColumns = {}) const;
+    Statement rowsAfter(const QVariant& lastKey, qint64 limit) const;
     // The rows whose `column` (as the result names it) lies between `low` and `high`,
     // ordered by it and then by the order key.
     Statement rowsBetween(const QString& column, const QVariant& low, const QVariant& high) const;

@@ -2,7 +2,6 @@
 
 #include "database/Database.h"
 #include "database/DbError.h"
-#include "database/Dialect.h"
 #include "database/Fetch.h"
 #include "database/Query.h"
 #include "database/RowRequest.h"
@@ -79,9 +78,7 @@ private:
 class Pages
 {
 public:
-    // `extraColumns`: expressions over the list's row (karvel_rows) that follow its columns.
-    Pages(const Query& list, int pageRows, const QStringList& extraColumns = {})
-        : m_request(list.request()), m_pageRows(pageRows), m_extraColumns(extraColumns)
+    Pages(const Query& list, int pageRows) : m_request(list.request()), m_pageRows(pageRows)
     {
         if (m_request.orderKey.isEmpty())
             throw DbError("Only a list ordered by a key can be exported.");
@@ -104,7 +101,7 @@ public:
         if (m_done)
             return 0;
         int read = 0;
-        Fetch::forEach(m_request.rowsAfter(m_lastKey, m_pageRows, m_extraColumns), [&](const Row& row) {
+        Fetch::forEach(m_request.rowsAfter(m_lastKey, m_pageRows), [&](const Row& row) {
             take(row);
             m_lastKey = row[m_key];
             ++read;
@@ -116,7 +113,6 @@ public:
 private:
     RowRequest m_request;
     int m_pageRows;
-    QStringList m_extraColumns;
     QStringList m_columns;
     int m_key = -1;
     QVariant m_lastKey;
@@ -193,41 +189,77 @@ Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress, const 
     return Outcome::Written;
 }
 
-// A job seeker's cities and certificates in the browser's order, each joined into one
-// text, read with his row.
-QStringList employeeDetails(const QString& idColumn)
+// The cities and the certificates of the job seekers whose keys lie between `low` and
+// `high`, each job seeker's joined into one text in the browser's order. A page's
+// details are read by two range statements through the tables' indexes, not by two
+// lookups for every row.
+class EmployeeDetails
 {
-    const QString id = "karvel_rows." + Schema::quoted(idColumn);
-    const Engine engine = Database::engine();
-    return {
-        Dialect::joinedTexts(engine, "City", "FROM Employee_City WHERE EmployeeID = " + id, "City", kSeparator),
-        Dialect::joinedTexts(engine,
-                             "CASE WHEN Employee_Degree.Major IS NULL OR Employee_Degree.Major = '' THEN Degree.Title "
-                             "ELSE Degree.Title || ' (' || Employee_Degree.Major || ')' END",
-                             "FROM Employee_Degree, Degree WHERE Employee_Degree.DegreeID = Degree.ID AND "
-                             "Employee_Degree.EmployeeID = " + id,
-                             "Degree.ID DESC, Employee_Degree.Major", kSeparator),
-    };
-}
+public:
+    EmployeeDetails(qint64 low, qint64 high)
+        : m_cities(joined("SELECT EmployeeID, City FROM Employee_City WHERE EmployeeID BETWEEN ? AND ? "
+                          "ORDER BY EmployeeID, City",
+                          low, high)),
+          m_certificates(joined(
+              "SELECT Employee_Degree.EmployeeID, CASE WHEN Employee_Degree.Major IS NULL OR "
+              "Employee_Degree.Major = '' THEN Degree.Title ELSE Degree.Title || ' (' || Employee_Degree.Major || "
+              "')' END FROM Employee_Degree, Degree WHERE Employee_Degree.DegreeID = Degree.ID AND "
+              "Employee_Degree.EmployeeID BETWEEN ? AND ? "
+              "ORDER BY Employee_Degree.EmployeeID, Degree.ID DESC, Employee_Degree.Major",
+              low, high))
+    {
+    }
+
+    // Empty (not NULL) for a job seeker without any, as the browser shows him.
+    QString cities(qint64 employee) const { return m_cities.value(employee); }
+    QString certificates(qint64 employee) const { return m_certificates.value(employee); }
+
+private:
+    // Each key's texts in the statement's order, joined; texts that are NULL are left out.
+    static QHash<qint64, QString> joined(const QString& statement, qint64 low, qint64 high)
+    {
+        QHash<qint64, QString> texts;
+        Fetch::forEach(Statement(statement, {low, high}), [&texts](const Row& row) {
+            if (row[1].isNull())
+                return;
+            QString& text = texts[row[0].toLongLong()];
+            if (!text.isEmpty())
+                text += kSeparator;
+            text += row[1].toString();
+        });
+        return texts;
+    }
+
+    QHash<qint64, QString> m_cities;
+    QHash<qint64, QString> m_certificates;
+};
 
 } // namespace
 
 Outcome employees(const Query& list, const QString& fileName, const Progress& progress, int pageRows)
 {
-    const QString id = list.resultColumn("ID");
-    if (id.isEmpty())
-        throw DbError("The list has no column ID");
-    Pages pages(list, pageRows, employeeDetails(id));
+    Pages pages(list, pageRows);
     const Columns person("Employee", pages.columns(), {"Password"});
-    const int details = int(pages.columns().size());
+    const int id = indexOf(pages.columns(), "ID");
+    if (id < 0)
+        throw DbError("The list has no column ID");
     CsvFile file(fileName);
     file.writer().writeHeader(person.header() + QStringList{"Cities", "Certificates"});
-    QVariantList line;
-    return writePages(pages, file, progress, [&](const Row& row) {
-        line.clear();
-        person.append(row, line);
-        line << row[details] << row[details + 1];
-        file.writer().writeRow(line);
+    // A page of job seekers is read whole before its details: one statement at a time.
+    QList<Row> page;
+    const auto take = [&page](const Row& row) { page << row; };
+    return writePages(pages, file, progress, take, [&] {
+        const auto [low, high] = keyRange(page, id);
+        const EmployeeDetails details(low, high);
+        QVariantList line;
+        for (const Row& row : std::as_const(page)) {
+            line.clear();
+            person.append(row, line);
+            const qint64 employee = row[id].toLongLong();
+            line << details.cities(employee) << details.certificates(employee);
+            file.writer().writeRow(line);
+        }
+        page.clear();
     });
 }
 
