@@ -85,8 +85,7 @@ Statement RowRequest::count() const
 Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit) const
 {
     const QString key = Schema::quoted(orderKey);
-    const QString select = "SELECT karvel_rows.*";
-    Statement statement = lastKey.isNull() ? from(select) : from(select, key + " > ?", {lastKey});
+    Statement statement = lastKey.isNull() ? from("SELECT *") : from("SELECT *", key + " > ?", {lastKey});
     statement.text += " ORDER BY " + key + " LIMIT " + QString::number(limit);
     return statement;
 }

@@ -174,6 +174,14 @@ std::unique_ptr<Window> browser(const QString& name)
     return std::make_unique<TEmployersList>();
 }
 
+// One row for each browser that exports: the column "browser".
+void eachBrowser()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::newRow("employees") << "employees";
+    QTest::newRow("employers") << "employers";
+}
+
 void operatorsList()
 {
     GlobalState& g = Global();
@@ -416,9 +424,7 @@ void TestListExport::cancelledExportLeavesNoFile()
 
 void TestListExport::cancelInTheProgressDialog_data()
 {
-    QTest::addColumn<QString>("browser");
-    QTest::newRow("employees") << "employees";
-    QTest::newRow("employers") << "employers";
+    eachBrowser();
 }
 
 void TestListExport::cancelInTheProgressDialog()
@@ -458,9 +464,7 @@ void TestListExport::cancelInTheProgressDialog()
 
 void TestListExport::cancelledQuestionWritesNothing_data()
 {
-    QTest::addColumn<QString>("browser");
-    QTest::newRow("employees") << "employees";
-    QTest::newRow("employers") << "employers";
+    eachBrowser();
 }
 
 void TestListExport::cancelledQuestionWritesNothing()

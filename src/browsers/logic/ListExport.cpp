@@ -95,19 +95,17 @@ public:
         return counted.isEmpty() ? 0 : counted.first().value(0).toLongLong();
     }
 
-    // Reads the next page, handing each row to `take`; the rows read, 0 after the last.
-    int next(const std::function<void(const Row&)>& take)
+    // The next page, read whole, so that its details can be read after it; empty after
+    // the last.
+    QList<Row> next()
     {
         if (m_done)
-            return 0;
-        int read = 0;
-        Fetch::forEach(m_request.rowsAfter(m_lastKey, m_pageRows), [&](const Row& row) {
-            take(row);
-            m_lastKey = row[m_key];
-            ++read;
-        });
-        m_done = read < m_pageRows;
-        return read;
+            return {};
+        QList<Row> page = Fetch::rows(m_request.rowsAfter(m_lastKey, m_pageRows));
+        m_done = page.size() < m_pageRows;
+        if (!page.isEmpty())
+            m_lastKey = page.last()[m_key];
+        return page;
     }
 
 private:
@@ -168,20 +166,18 @@ private:
     std::optional<CsvWriter> m_writer;
 };
 
-// Hands every row of `pages` to `take` and, after each page, runs `pageRead` and tells
-// `progress`.
-Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress, const std::function<void(const Row&)>& take,
-                   const std::function<void()>& pageRead = {})
+// Hands every page of `pages` to `writePage` and, after each, tells `progress`.
+Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress,
+                   const std::function<void(const QList<Row>& page)>& writePage)
 {
     const qint64 total = pages.total();
     qint64 written = 0;
     if (!progress(written, total))
         return Outcome::Cancelled;
-    while (const int read = pages.next(take)) {
-        if (pageRead)
-            pageRead();
+    for (QList<Row> page = pages.next(); !page.isEmpty(); page = pages.next()) {
+        writePage(page);
         file.check();
-        written += read;
+        written += page.size();
         if (!progress(written, total))
             return Outcome::Cancelled;
     }
@@ -241,25 +237,19 @@ Outcome employees(const Query& list, const QString& fileName, const Progress& pr
     Pages pages(list, pageRows);
     const Columns person("Employee", pages.columns(), {"Password"});
     const int id = indexOf(pages.columns(), "ID");
-    if (id < 0)
-        throw DbError("The list has no column ID");
     CsvFile file(fileName);
     file.writer().writeHeader(person.header() + QStringList{"Cities", "Certificates"});
-    // A page of job seekers is read whole before its details: one statement at a time.
-    QList<Row> page;
-    const auto take = [&page](const Row& row) { page << row; };
-    return writePages(pages, file, progress, take, [&] {
+    return writePages(pages, file, progress, [&](const QList<Row>& page) {
         const auto [low, high] = keyRange(page, id);
         const EmployeeDetails details(low, high);
         QVariantList line;
-        for (const Row& row : std::as_const(page)) {
+        for (const Row& row : page) {
             line.clear();
             person.append(row, line);
             const qint64 employee = row[id].toLongLong();
             line << details.cities(employee) << details.certificates(employee);
             file.writer().writeRow(line);
         }
-        page.clear();
     });
 }
 
@@ -284,16 +274,13 @@ Outcome employers(const Query& employers, const Query& jobs, const QString& file
 
     CsvFile file(fileName);
     file.writer().writeHeader(employer.header() + job.header());
-    // A page of employers is read whole before its jobs: one statement at a time.
-    QList<Row> page;
-    const auto take = [&page](const Row& row) { page << row; };
-    return writePages(pages, file, progress, take, [&] {
+    return writePages(pages, file, progress, [&](const QList<Row>& page) {
         const auto [low, high] = keyRange(page, id);
         QHash<qint64, QList<Row>> jobsOf;
         for (Row& row : Fetch::rows(jobRequest.rowsBetween(jobEmployer, low, high)))
             jobsOf[row[jobEmployerIndex].toLongLong()] << std::move(row);
         const QVariantList noJob(job.size());
-        for (const Row& row : std::as_const(page)) {
+        for (const Row& row : page) {
             QVariantList line;
             employer.append(row, line);
             const QList<Row> own = jobsOf.value(row[id].toLongLong());
@@ -305,7 +292,6 @@ Outcome employers(const Query& employers, const Query& jobs, const QString& file
                 file.writer().writeRow(withJob);
             }
         }
-        page.clear();
     });
 }
 
