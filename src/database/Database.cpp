@@ -392,6 +392,42 @@ QSqlDatabase connection()
     return QSqlDatabase::database(kConnection, false);
 }
 
+DatabaseLocation location()
+{
+    return s_location;
+}
+
+QSqlDatabase openAnotherConnection(const QString& name)
+{
+    QSqlDatabase db = addConnection(s_location, name);
+    try {
+        openConnection(db, s_location);
+        prepareConnection(db, s_location.engine);
+    } catch (...) {
+        db = QSqlDatabase();
+        closeAnotherConnection(name);
+        throw;
+    }
+    return db;
+}
+
+void closeAnotherConnection(const QString& name)
+{
+    if (!QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+}
+
+void transact(const std::function<void()>& work)
+{
+    retryOnConflict([&] {
+        Transaction transaction;
+        work();
+        transaction.commit();
+    });
+}
+
 QSqlQuery& prepared(const QString& text)
 {
     const auto found = std::find_if(s_prepared.begin(), s_prepared.end(),

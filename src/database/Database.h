@@ -48,6 +48,21 @@ bool isOpen();
 void ensureConnected();
 
 QSqlDatabase connection();
+// Where the program's connection goes, to open another one there.
+DatabaseLocation location();
+
+// Another connection to the program's database under `name`, prepared like the
+// program's own: for work that must not share its session (listening for other
+// desks' changes, a long export). Close it with closeAnotherConnection. Throws DbError.
+QSqlDatabase openAnotherConnection(const QString& name);
+void closeAnotherConnection(const QString& name);
+
+// Runs `work` as one transaction on the program's connection: begun, committed, and
+// rolled back when `work` throws. When another desk's work got in the way (the file
+// stayed busy, a deadlock, a serialization failure, a busy COMMIT included), the whole
+// unit runs again, a few times at most, so `work` must be safe to repeat. On commit the
+// other desks hear that the data changed. Every write of the program goes through here.
+void transact(const std::function<void()>& work);
 
 // The statement prepared on the program's connection, ready to bind and run. Kept
 // by its text for the next run, so that a list re-reading by key on every move

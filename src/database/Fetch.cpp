@@ -32,11 +32,12 @@ void read(QSqlQuery& query, const std::function<void(const QVariantList&)>& take
 
 } // namespace
 
-QSqlQuery& run(const Statement& statement)
+QSqlQuery& run(const Statement& statement, Connect connect)
 {
     if (g_observer)
         g_observer(statement);
-    Database::ensureConnected();
+    if (connect == Connect::IfLost)
+        Database::ensureConnected();
     QSqlQuery& query = Database::prepared(statement.text);
     for (int i = 0; i < statement.values.size(); ++i)
         query.bindValue(i, statement.values[i]);
@@ -53,9 +54,9 @@ void forEach(const Statement& statement, const std::function<void(const QVariant
     read(run(statement), take);
 }
 
-QList<QVariantList> rows(const Statement& statement, QStringList* columns)
+QList<QVariantList> rows(const Statement& statement, QStringList* columns, Connect connect)
 {
-    QSqlQuery& query = run(statement);
+    QSqlQuery& query = run(statement, connect);
     if (columns) {
         const QSqlRecord record = query.record();
         columns->clear();

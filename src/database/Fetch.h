@@ -11,10 +11,15 @@
 // Statements run on the program's connection. Every failure throws DbError.
 namespace Fetch {
 
+// Whether a statement may first open the connection again when the server has dropped
+// it. A command may; a read made while painting may not, since connecting can take
+// seconds: it fails at once instead, and the view shows what it holds.
+enum class Connect { IfLost, AsIs };
+
 // Runs a statement forward-only: its rows, if any, are read once, in order. The
 // query is the statement's prepared one (Database::prepared): it stays valid until
 // the next statement runs; finish it once read.
-QSqlQuery& run(const Statement& statement);
+QSqlQuery& run(const Statement& statement, Connect connect = Connect::IfLost);
 
 // Runs a statement and hands each row to `take` as it arrives, its cells in order.
 // `take` must run no statement itself: PostgreSQL drops the rows still to come of
@@ -24,7 +29,8 @@ void forEach(const Statement& statement, const std::function<void(const QVariant
 // Runs a statement and reads every row it returns, which ends it, so the connection
 // is free for the next statement. `columns`, when given, receives the result's
 // column names as the database gives them.
-QList<QVariantList> rows(const Statement& statement, QStringList* columns = nullptr);
+QList<QVariantList> rows(const Statement& statement, QStringList* columns = nullptr,
+                         Connect connect = Connect::IfLost);
 
 // Sees every statement that runs here, with its bound values, just before it runs:
 // for tracing and measuring. The program sets none.
