@@ -618,16 +618,15 @@ Summary generate(const Options& options)
     if (!options.referenceTime.isValid())
         throw DbError("The generated history needs a valid reference time.");
     Summary summary;
-    Transaction transaction;
-    {
+    Database::transact([&] {
+        summary = Summary();
         Filler filler(options);
         filler.addEmployers(options.employers, summary);
         filler.addEmployees(options.employees, summary);
         filler.addDecisions(summary);
         filler.flush();
-    }
-    Database::continueKeysAfterLargest();
-    transaction.commit();
+        Database::continueKeysAfterLargest();
+    });
     return summary;
 }
 

@@ -1,5 +1,8 @@
 #include "Database.h"
 
+#include "Connection.h"
+#include "ConnectionOptions.h"
+#include "ConnectionSetup.h"
 #include "DbError.h"
 #include "Schema.h"
 #include "SqliteFunctions.h"
@@ -7,12 +10,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <libpq-fe.h>
-#include <list>
+#include <map>
+#include <memory>
 
 namespace Database {
 namespace {
@@ -20,17 +23,12 @@ namespace {
 const QString kConnection = QStringLiteral("karvel");
 const QString kCreateConnection = QStringLiteral("karvel-create");
 const QString kCheckConnection = QStringLiteral("karvel-check");
-Engine s_engine = Engine::Sqlite;
-DatabaseLocation s_location; // of the program's connection, to open it again
+// An advisory lock's key of PostgreSQL, held while the schema is brought up to date.
+constexpr qint64 kUpgradeLock = 0x4b617276656c; // "Karvel"
 
-// The prepared statements of the program's connection, the most recently used first.
-struct PreparedStatement {
-    QString text;
-    QSqlQuery query;
-};
-std::list<PreparedStatement> s_prepared;
-constexpr size_t kPreparedKept = 48;
-int s_openTransactions = 0;  // on the program's connection
+std::unique_ptr<Connection> s_program;
+// Others that a desk opened beside its own, by name.
+std::map<QString, std::unique_ptr<Connection>> s_others;
 
 // A connection of its own for one piece of work, closed and removed on every way
 // out. Queries on it are declared after it, so they end before it does.
@@ -124,18 +122,20 @@ QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name
     }
     if (!QSqlDatabase::isDriverAvailable("QPSQL"))
         throw DbError("Qt's PostgreSQL driver (QPSQL, Debian package libqt6sql6-psql) is not installed.");
+    // Read first, so that a string libpq refuses leaves no connection behind.
+    const QString options = ConnectionOptions::forDriver(
+        ConnectionOptions::withDeskDefaults(ConnectionOptions::read(location.conninfo)));
     QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
     // Host, port, database and user come from the connection string or, where it is
     // silent, from libpq's environment; the password from ~/.pgpass or PGPASSWORD.
-    db.setConnectOptions(location.conninfo);
+    db.setConnectOptions(options);
     return db;
 }
 
 void openConnection(QSqlDatabase& db, const DatabaseLocation& location)
 {
     if (!db.open())
-        throw DbError(QString("Cannot connect to the database %1: %2")
-                          .arg(location.describe(), DbError::fromSql(db.lastError()).message()));
+        throw DbError::connectionFailed(location.describe(), db.lastError());
     if (location.engine != Engine::Postgres)
         return;
     // Search results are read a page at a time in the order their statement gives,
@@ -173,10 +173,16 @@ bool connectionLost(const QSqlDatabase& db)
 
 int schemaVersion(const QSqlDatabase& db)
 {
-    // A database of the first version has no table that records it.
+    // A database of the first version has no table that records it. Asked without a
+    // failing statement, which would end a PostgreSQL transaction that reads it.
+    const bool postgres = db.driverName() == QLatin1String("QPSQL");
     QSqlQuery query(db);
-    if (!query.exec("SELECT \"Version\" FROM " + Schema::versionTable()))
+    run(query, postgres ? "SELECT to_regclass('" + Schema::versionTable().toLower() + "') IS NOT NULL"
+                        : "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = '" +
+                              Schema::versionTable() + "'");
+    if (!query.next() || !query.value(0).toBool())
         return 0;
+    run(query, "SELECT \"Version\" FROM " + Schema::versionTable());
     return query.next() ? query.value(0).toInt() : 0;
 }
 
@@ -199,31 +205,67 @@ void refuseNewer(const QString& path, int version)
                               "knows %3).")
                           .arg(path)
                           .arg(version)
-                          .arg(Schema::kVersion));
+                          .arg(Schema::kVersion),
+                      DbError::Kind::NewerDatabase);
 }
 
-// Brings the database to the current schema, one version at a time, each step
-// whole or not at all.
-void upgrade(QSqlDatabase& db, Engine engine, const QString& path, int version)
+// Brings the database to the current schema, one version at a time, each step whole
+// or not at all. Desks that start at once on an older database queue on the upgrade
+// lock, and each reads the version again under it, so every step runs once.
+void upgrade(Connection& connection, const QString& path, int version)
 {
     refuseNewer(path, version);
-    for (int from = version; from < Schema::kVersion; ++from) {
-        if (!db.transaction())
-            throw DbError::fromSql(db.lastError());
-        try {
+    while (version < Schema::kVersion) {
+        connection.transact([&] {
+            QSqlDatabase db = connection.db();
             QSqlQuery query(db);
-            for (const QString& statement : Schema::upgrade(from, engine))
-                run(query, statement);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        if (!db.commit())
-            throw DbError::fromSql(db.lastError());
+            // Another desk's step may take long on a large agency: wait for it whole.
+            if (connection.engine() == Engine::Postgres) {
+                run(query, "SET LOCAL lock_timeout = 0");
+                run(query, "SELECT pg_advisory_xact_lock(" + QString::number(kUpgradeLock) + ")");
+            }
+            version = schemaVersion(db);
+            refuseNewer(path, version);
+            if (version < Schema::kVersion)
+                for (const QString& statement : Schema::upgrade(version, connection.engine()))
+                    run(query, statement);
+        });
+        const int reached = schemaVersion(connection.db());
+        if (reached <= version && reached < Schema::kVersion)
+            throw DbError(
+                QString("The upgrade of %1 from schema %2 did not take effect.").arg(path).arg(version));
+        version = reached;
     }
 }
 
 } // namespace
+} // namespace Database
+
+namespace ConnectionSetup {
+
+QSqlDatabase add(const DatabaseLocation& location, const QString& name)
+{
+    return Database::addConnection(location, name);
+}
+
+void open(QSqlDatabase& db, const DatabaseLocation& location)
+{
+    Database::openConnection(db, location);
+}
+
+void prepare(QSqlDatabase& db, Engine engine)
+{
+    Database::prepareConnection(db, engine);
+}
+
+bool lost(const QSqlDatabase& db)
+{
+    return Database::connectionLost(db);
+}
+
+} // namespace ConnectionSetup
+
+namespace Database {
 
 QString fileName()
 {
@@ -301,14 +343,10 @@ void open(const DatabaseLocation& location)
     if (location.engine == Engine::Sqlite && !QFileInfo::exists(filePath(location.directory)))
         throw DbError("No database found at " + filePath(location.directory) + ".");
     try {
-        QSqlDatabase db = addConnection(location, kConnection);
-        openConnection(db, location);
-        prepareConnection(db, location.engine);
-        const int version = schemaVersion(db);
-        verify(db, location.describe(), version);
-        upgrade(db, location.engine, location.describe(), version);
-        s_engine = location.engine;
-        s_location = location;
+        s_program = std::make_unique<Connection>(kConnection, location);
+        const int version = schemaVersion(s_program->db());
+        verify(s_program->db(), location.describe(), version);
+        upgrade(*s_program, location.describe(), version);
     } catch (...) {
         close();
         throw;
@@ -317,7 +355,7 @@ void open(const DatabaseLocation& location)
 
 Engine engine()
 {
-    return s_engine;
+    return s_program ? s_program->engine() : Engine::Sqlite;
 }
 
 void checkFile(const QString& path)
@@ -343,7 +381,7 @@ void checkFile(const QString& path)
 
 void continueKeysAfterLargest()
 {
-    if (s_engine != Engine::Postgres)
+    if (engine() != Engine::Postgres)
         return;
     QSqlQuery query(connection());
     for (const Schema::Table& table : Schema::tables())
@@ -357,94 +395,70 @@ void continueKeysAfterLargest()
 
 void close()
 {
-    s_prepared.clear();
-    if (!QSqlDatabase::contains(kConnection))
-        return;
-    QSqlDatabase::database(kConnection, false).close();
-    QSqlDatabase::removeDatabase(kConnection);
+    s_others.clear();
+    s_program.reset();
+}
+
+Connection& program()
+{
+    if (!s_program)
+        throw DbError("The database is not open.");
+    return *s_program;
 }
 
 void ensureConnected()
 {
-    // Inside a transaction a new connection would run the rest of its statements
-    // on their own: the transaction fails whole instead, and the next command
-    // connects again.
-    if (s_engine != Engine::Postgres || s_openTransactions > 0 || !QSqlDatabase::contains(kConnection))
-        return;
-    QSqlDatabase db = QSqlDatabase::database(kConnection, false);
-    if (db.isOpen() && !connectionLost(db))
-        return;
-    // Statements prepared on the lost connection are gone with it.
-    s_prepared.clear();
-    db.close();
-    openConnection(db, s_location);
+    if (s_program)
+        s_program->ensureConnected();
 }
 
 bool isOpen()
 {
-    return QSqlDatabase::contains(kConnection) && QSqlDatabase::database(kConnection, false).isOpen();
+    return s_program && s_program->isOpen();
 }
 
 QSqlDatabase connection()
 {
-    if (!QSqlDatabase::contains(kConnection))
-        throw DbError("The database is not open.");
-    return QSqlDatabase::database(kConnection, false);
+    return program().db();
 }
 
 DatabaseLocation location()
 {
-    return s_location;
+    return program().location();
 }
 
 QSqlDatabase openAnotherConnection(const QString& name)
 {
-    QSqlDatabase db = addConnection(s_location, name);
+    closeAnotherConnection(name);
+    auto& other = s_others[name];
     try {
-        openConnection(db, s_location);
-        prepareConnection(db, s_location.engine);
+        other = std::make_unique<Connection>(name, program().location());
     } catch (...) {
-        db = QSqlDatabase();
-        closeAnotherConnection(name);
+        s_others.erase(name);
         throw;
     }
-    return db;
+    return other->db();
 }
 
 void closeAnotherConnection(const QString& name)
 {
-    if (!QSqlDatabase::contains(name))
-        return;
-    QSqlDatabase::database(name, false).close();
-    QSqlDatabase::removeDatabase(name);
+    s_others.erase(name);
 }
 
 void transact(const std::function<void()>& work)
 {
-    retryOnConflict([&] {
-        Transaction transaction;
-        work();
-        transaction.commit();
-    });
+    program().transact(work);
 }
 
 QSqlQuery& prepared(const QString& text)
 {
-    const auto found = std::find_if(s_prepared.begin(), s_prepared.end(),
-                                    [&](const PreparedStatement& statement) { return statement.text == text; });
-    if (found != s_prepared.end()) {
-        s_prepared.splice(s_prepared.begin(), s_prepared, found);
-        return s_prepared.front().query;
-    }
-    QSqlQuery query(connection());
-    // Rows are read once, in order: the driver need not keep them for scrolling back.
-    query.setForwardOnly(true);
-    if (!query.prepare(text))
-        throw DbError::fromSql(query.lastError());
-    s_prepared.push_front({text, std::move(query)});
-    if (s_prepared.size() > kPreparedKept)
-        s_prepared.pop_back();
-    return s_prepared.front().query;
+    return program().prepared(text);
+}
+
+void forgetPrepared(const QString& text)
+{
+    if (s_program)
+        s_program->forget(text);
 }
 
 } // namespace Database
@@ -456,60 +470,24 @@ QString DatabaseLocation::describe() const
 
 void DatabaseLocation::refusePassword() const
 {
-    // A "password=" keyword, or a URI with "user:password@".
-    static const QRegularExpression password(R"((^|[\s?&])password\s*=|^postgres(ql)?://[^/@]*:[^/@]*@)",
-                                             QRegularExpression::CaseInsensitiveOption);
-    if (engine == Engine::Postgres && password.match(conninfo).hasMatch())
-        throw DbError("The connection string holds a password, which Karvel never keeps. Remove it and put the "
-                      "password in ~/.pgpass (readable by its owner only) or in PGPASSWORD.");
+    if (engine == Engine::Postgres)
+        ConnectionOptions::read(conninfo);
 }
 
-Transaction::Transaction()
-    // A connection the server dropped is made again first, so the transaction
-    // begins, and ends, on the live one.
-    : m_db((Database::ensureConnected(), Database::connection()))
+Transaction::Transaction() : m_connection(Database::program())
 {
-    if (Database::engine() == Engine::Sqlite) {
-        QSqlQuery begin(m_db);
-        if (!begin.exec("BEGIN IMMEDIATE"))
-            throw DbError::fromSql(begin.lastError());
-    } else if (!m_db.transaction()) {
-        throw DbError::fromSql(m_db.lastError());
-    }
+    m_connection.begin();
     m_open = true;
-    ++Database::s_openTransactions;
 }
 
 Transaction::~Transaction()
 {
-    // A failed rollback has nothing left to undo: a closed connection has dropped
-    // the transaction with it.
-    if (m_open) {
-        m_db.rollback();
-        --Database::s_openTransactions;
-    }
+    if (m_open)
+        m_connection.rollback();
 }
 
 void Transaction::commit()
 {
-    if (!m_db.commit())
-        throw DbError::fromSql(m_db.lastError());
+    m_connection.commit();
     m_open = false;
-    --Database::s_openTransactions;
-}
-
-void retryOnConflict(const std::function<void()>& unitOfWork)
-{
-    // SQLite has already waited its busy timeout, PostgreSQL has picked this desk
-    // as a deadlock's victim: a few more tries settle any real contention.
-    constexpr int kTries = 4;
-    for (int attempt = 1;; ++attempt) {
-        try {
-            unitOfWork();
-            return;
-        } catch (const DbError& error) {
-            if (!error.isConflict() || attempt == kTries)
-                throw;
-        }
-    }
 }

@@ -2,6 +2,8 @@
 
 #include "Engine.h"
 
+class Connection;
+
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
@@ -64,11 +66,16 @@ void closeAnotherConnection(const QString& name);
 // other desks hear that the data changed. Every write of the program goes through here.
 void transact(const std::function<void()>& work);
 
+// The program's connection. Throws DbError when the database is not open.
+Connection& program();
+
 // The statement prepared on the program's connection, ready to bind and run. Kept
 // by its text for the next run, so that a list re-reading by key on every move
 // prepares its statement once (a PostgreSQL server then skips two round trips per
 // read). The query stays valid until the next call; finish it once read.
 QSqlQuery& prepared(const QString& text);
+// Drops a kept statement whose run failed, so the next run prepares it afresh.
+void forgetPrepared(const QString& text);
 
 // Reference data that `create` loads: one entry per non-comment line.
 QStringList referenceCities();
@@ -76,12 +83,10 @@ QStringList referenceDegrees();
 
 } // namespace Database
 
-// Groups statements so that they all take effect or none does. Rolls back unless
-// committed, so an exception part-way leaves the database as it was. It keeps the
-// connection it began on: the rollback never reaches a connection opened later, and
-// never throws, even when the database was closed in the meantime. On SQLite it
-// takes the file's write lock at once, so two desks on one file queue up instead
-// of each holding a read lock the other's write waits for.
+// Groups statements on the program's connection so that they all take effect or none
+// does: the building block of Database::transact, for the few places that must see a
+// transaction fail part-way. Rolls back unless committed, and never throws while
+// rolling back, even when the connection was lost in the meantime.
 class Transaction
 {
 public:
@@ -93,11 +98,6 @@ public:
     void commit();
 
 private:
-    QSqlDatabase m_db;
+    Connection& m_connection;
     bool m_open = false;
 };
-
-// Runs a unit of work that opens its own transaction; when another desk's work got
-// in its way (DbError::isConflict), runs it again, a few times at most. The unit
-// must leave nothing behind when it throws, so it is safe to repeat.
-void retryOnConflict(const std::function<void()>& unitOfWork);

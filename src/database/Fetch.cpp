@@ -1,5 +1,6 @@
 #include "Fetch.h"
 
+#include "CommandDeadline.h"
 #include "Database.h"
 #include "DbError.h"
 
@@ -18,6 +19,7 @@ void read(QSqlQuery& query, const std::function<void(const QVariantList&)>& take
     const int count = query.record().count();
     // One row's cells, reused from row to row.
     QVariantList row(count);
+    const CommandDeadline deadline(Database::connection());
     while (query.next()) {
         for (int c = 0; c < count; ++c)
             row[c] = query.value(c);
@@ -41,9 +43,15 @@ QSqlQuery& run(const Statement& statement, Connect connect)
     QSqlQuery& query = Database::prepared(statement.text);
     for (int i = 0; i < statement.values.size(); ++i)
         query.bindValue(i, statement.values[i]);
-    if (!query.exec()) {
+    const bool ran = [&] {
+        const CommandDeadline deadline(Database::connection());
+        return query.exec();
+    }();
+    if (!ran) {
         const QSqlError error = query.lastError();
-        query.finish();
+        // Prepared again next time: the table it was prepared for may have changed
+        // under it (another desk's upgrade), and a kept failure would fail every run.
+        Database::forgetPrepared(statement.text);
         throw DbError::fromSql(error);
     }
     return query;

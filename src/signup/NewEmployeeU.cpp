@@ -389,42 +389,43 @@ int TNewEmployee::store(const Numbers& numbers)
 {
     const QString passwordHash = PasswordHash::hash(m_passwordBox->text());
     // The account, its cities and its certificates are stored together or not at all.
-    Transaction transaction;
-    m_emQuery->setStatement(insertStatement(
-        "Employee",
-        {{"Password", passwordHash},
-         {"First Name", SqlValue(m_fNameBox->text())},
-         {"Last Name", SqlValue(m_lNameBox->text())},
-         {"Age", numbers.age},
-         {"Sex", SqlValue(m_sexBox->currentText())},
-         {"Married", SqlBool(m_marriedBox->isChecked())},
-         {"Child Number", numbers.childNo ? QVariant(*numbers.childNo) : QVariant(QMetaType::fromType<int>())},
-         {"Address", SqlValue(m_addressBox->toPlainText())},
-         {"Phone Number(s)", SqlValue(m_phoneNoBox->toPlainText())},
-         {"Employed", SqlBool(m_employedBox->isChecked())},
-         {"Salary", numbers.salary},
-         {"Job", SqlValue(m_jobBox->text())},
-         {"ExperienceYears", numbers.expYears},
-         {"Experties", SqlValue(m_expertiesBox->toPlainText())},
-         {"Resume", SqlValue(m_resumeBox->toPlainText())},
-         {"Shift1", SqlBool(m_shiftBox1->isChecked())},
-         {"Shift2", SqlBool(m_shiftBox2->isChecked())},
-         {"Shift3", SqlBool(m_shiftBox3->isChecked())},
-         {"Found", SqlBool(false)}}));
-    const int userId = int(m_emQuery->insert());
+    int userId = 0;
+    Database::transact([&] {
+        m_emQuery->setStatement(insertStatement(
+            "Employee",
+            {{"Password", passwordHash},
+             {"First Name", SqlValue(m_fNameBox->text())},
+             {"Last Name", SqlValue(m_lNameBox->text())},
+             {"Age", numbers.age},
+             {"Sex", SqlValue(m_sexBox->currentText())},
+             {"Married", SqlBool(m_marriedBox->isChecked())},
+             {"Child Number", numbers.childNo ? QVariant(*numbers.childNo) : QVariant(QMetaType::fromType<int>())},
+             {"Address", SqlValue(m_addressBox->toPlainText())},
+             {"Phone Number(s)", SqlValue(m_phoneNoBox->toPlainText())},
+             {"Employed", SqlBool(m_employedBox->isChecked())},
+             {"Salary", numbers.salary},
+             {"Job", SqlValue(m_jobBox->text())},
+             {"ExperienceYears", numbers.expYears},
+             {"Experties", SqlValue(m_expertiesBox->toPlainText())},
+             {"Resume", SqlValue(m_resumeBox->toPlainText())},
+             {"Shift1", SqlBool(m_shiftBox1->isChecked())},
+             {"Shift2", SqlBool(m_shiftBox2->isChecked())},
+             {"Shift3", SqlBool(m_shiftBox3->isChecked())},
+             {"Found", SqlBool(false)}}));
+        userId = int(m_emQuery->insert());
 
-    for (int i = 0; i < m_dstList->count(); ++i) {
-        m_emQuery->setStatement(
-            insertStatement("Employee_City", {{"EmployeeID", userId}, {"City", m_dstList->item(i)->text()}}));
-        m_emQuery->execute();
-    }
-    for (int row = 0; row < m_certificateCount; ++row) {
-        const QString title = m_certificatesBox->item(row, 0)->text();
-        m_emQuery->setStatement(insertStatement("Employee_Degree", {{"EmployeeID", userId},
-                                                                     {"DegreeID", degreeId(*m_query2, title)},
-                                                                     {"Major", m_certificatesBox->item(row, 1)->text()}}));
-        m_emQuery->execute();
-    }
-    transaction.commit();
+        for (int i = 0; i < m_dstList->count(); ++i) {
+            m_emQuery->setStatement(
+                insertStatement("Employee_City", {{"EmployeeID", userId}, {"City", m_dstList->item(i)->text()}}));
+            m_emQuery->execute();
+        }
+        for (int row = 0; row < m_certificateCount; ++row) {
+            const QString title = m_certificatesBox->item(row, 0)->text();
+            m_emQuery->setStatement(insertStatement("Employee_Degree", {{"EmployeeID", userId},
+                                                                         {"DegreeID", degreeId(*m_query2, title)},
+                                                                         {"Major", m_certificatesBox->item(row, 1)->text()}}));
+            m_emQuery->execute();
+        }
+    });
     return userId;
 }

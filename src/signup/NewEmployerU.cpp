@@ -3,6 +3,7 @@
 #include "DegreeQuery.h"
 #include "InsertStatement.h"
 #include "NewAccount.h"
+#include "database/Database.h"
 #include "database/PasswordHash.h"
 #include "database/Query.h"
 #include "database/SqlValues.h"
@@ -256,7 +257,9 @@ int TNewEmployer::storeEmployer()
                                                          {"Address", m_addressBox->toPlainText()},
                                                          {"Tel", m_phoneNoBox->toPlainText()},
                                                          {"Registration No.", m_regNoBox->text()}}));
-    return int(m_erQuery->insert());
+    int userId = 0;
+    Database::transact([&] { userId = int(m_erQuery->insert()); });
+    return userId;
 }
 
 TNewEmployer::Numbers TNewEmployer::checkJob() const
@@ -324,5 +327,5 @@ void TNewEmployer::storeJob(const Numbers& numbers)
                 {"Priorities", SqlValue(m_prioritiesBox->toPlainText())},
                 {"Notes", SqlValue(m_notesBox->toPlainText())},
                 {"Filled", 0}}));
-    m_erQuery->execute();
+    Database::transact([&] { m_erQuery->execute(); });
 }

@@ -1,14 +1,27 @@
+#include "app/Forms.h"
+#include "database/CommandDeadline.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "navigation/SysOpHomeU.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTest>
+#include <arpa/inet.h>
+#include <atomic>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using TestSupport::TestDatabase;
 
@@ -63,6 +76,103 @@ private:
     int m_major;
 };
 
+// A loopback TCP relay between the desk and the server. Paused, it stops forwarding
+// and accepting but keeps every socket open: to the desk the server has stopped
+// answering, as behind a stalled router, and nothing resets the connection.
+class Relay
+{
+public:
+    Relay(const QString& host, int port)
+    {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(qPrintable(host), qPrintable(QString::number(port)), &hints, &found) != 0 || !found)
+            qFatal("the server's host %s does not resolve", qPrintable(host));
+        m_server = *reinterpret_cast<sockaddr_in*>(found->ai_addr);
+        freeaddrinfo(found);
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(m_listener, 16) != 0 ||
+            getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            qFatal("the relay cannot listen");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { forward(); });
+    }
+    ~Relay()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (const auto& [desk, server] : m_pairs) {
+            close(desk);
+            close(server);
+        }
+        close(m_listener);
+    }
+
+    int port() const { return m_port; }
+    void pause() { m_paused = true; }
+    void resume() { m_paused = false; }
+
+private:
+    void forward()
+    {
+        while (!m_stop) {
+            if (m_paused) {
+                usleep(20'000);
+                continue;
+            }
+            std::vector<pollfd> watched{{m_listener, POLLIN, 0}};
+            for (const auto& [desk, server] : m_pairs) {
+                watched.push_back({desk, POLLIN, 0});
+                watched.push_back({server, POLLIN, 0});
+            }
+            if (poll(watched.data(), watched.size(), 20) <= 0)
+                continue;
+            if (watched[0].revents & POLLIN)
+                accept();
+            for (size_t i = 1; i < watched.size(); ++i) {
+                if (!(watched[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                    continue;
+                auto& pair = m_pairs[(i - 1) / 2];
+                const int from = watched[i].fd;
+                const int to = from == pair.first ? pair.second : pair.first;
+                char buffer[16384];
+                const ssize_t read = recv(from, buffer, sizeof buffer, 0);
+                if (read <= 0 || send(to, buffer, size_t(read), MSG_NOSIGNAL) != read) {
+                    // One side went away: so does the other, as through a real network.
+                    shutdown(pair.first, SHUT_RDWR);
+                    shutdown(pair.second, SHUT_RDWR);
+                }
+            }
+        }
+    }
+
+    void accept()
+    {
+        const int desk = ::accept(m_listener, nullptr, nullptr);
+        const int server = socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(server, reinterpret_cast<const sockaddr*>(&m_server), sizeof m_server) != 0) {
+            close(desk);
+            close(server);
+            return;
+        }
+        m_pairs.emplace_back(desk, server);
+    }
+
+    sockaddr_in m_server{};
+    int m_listener = -1;
+    int m_port = 0;
+    std::vector<std::pair<int, int>> m_pairs; // desk, server
+    std::atomic<bool> m_paused = false;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
 qint64 employees()
 {
     Query query;
@@ -94,6 +204,7 @@ private slots:
     void lostConnectionIsMadeAgainOnTheNextCommand();
     void serverDownFailsEachCommandUntilItIsBack();
     void transactionCutShortLeavesNothing();
+    void stalledNetworkEndsTheCommandAtItsDeadline();
 };
 
 void TestConnectionLoss::init()
@@ -173,6 +284,45 @@ void TestConnectionLoss::transactionCutShortLeavesNothing()
         QVERIFY_THROWS_EXCEPTION(DbError, addEmployee("Nurse"));
         QVERIFY_THROWS_EXCEPTION(DbError, transaction.commit());
     }
+    QCOMPARE(employees(), 0);
+}
+
+void TestConnectionLoss::stalledNetworkEndsTheCommandAtItsDeadline()
+{
+    TestDatabase db;
+    db.addReport(db.addEmployee(), db.addEmployer(), 1, Role::Employee, Role::SysAdmin);
+    Relay relay(qEnvironmentVariable("PGHOST", "localhost"), qEnvironmentVariableIntValue("PGPORT") ?: 5432);
+    Database::open(DatabaseLocation::postgres(db.location().conninfo + " host=127.0.0.1 port=" +
+                                               QString::number(relay.port())));
+    CommandDeadline::setLimit(std::chrono::seconds(4));
+    const auto noDeadline = qScopeGuard([] { CommandDeadline::setLimit({}); });
+    Forms forms;
+    TSysOpHome& home = forms.SysOpHome();
+    Global().UserRole = Role::SysAdmin;
+
+    // A write that the network cuts short leaves nothing behind.
+    QElapsedTimer waited;
+    waited.start();
+    QVERIFY_THROWS_EXCEPTION(DbError, Database::transact([&] {
+                                 addEmployee("Driver");
+                                 relay.pause();
+                                 addEmployee("Cook");
+                             }));
+    QVERIFY2(waited.elapsed() < 15'000, qPrintable(QString::number(waited.elapsed())));
+    // A command meets the stalled network while connecting again: it shows its error
+    // box in time and the window answers again.
+    waited.restart();
+    TestSupport::UiScript ui;
+    home.Button3Click();
+    QVERIFY2(waited.elapsed() < 15'000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY(ui.messages.first().kind == Dialogs::MessageKind::Error);
+
+    relay.resume();
+    ui.onModal("TReport", [](Window& reader) { reader.close(); });
+    home.Button3Click();
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.pendingModals(), 0);
     QCOMPARE(employees(), 0);
 }
 

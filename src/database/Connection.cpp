@@ -1,0 +1,158 @@
+#include "Connection.h"
+
+#include "CommandDeadline.h"
+#include "ConnectionSetup.h"
+#include "DbError.h"
+
+#include <algorithm>
+
+namespace {
+
+// Statements prepared ahead of their next run: the program's lists and decisions use
+// a few dozen texts, every page and key bound as values.
+constexpr size_t kPreparedKept = 48;
+
+// SQLite has already waited its busy timeout, PostgreSQL has picked this desk as a
+// deadlock's victim: a few more tries settle any real contention.
+constexpr int kTries = 4;
+
+void run(QSqlDatabase& db, const QString& text)
+{
+    QSqlQuery query(db);
+    const CommandDeadline deadline(db);
+    if (!query.exec(text))
+        throw DbError::fromSql(query.lastError());
+}
+
+// A lock another desk holds ends the wait with the server's own error before the
+// command's deadline cuts the connection.
+void limitLockWaits(QSqlDatabase& db, Engine engine)
+{
+    const auto limit = CommandDeadline::limit();
+    if (engine == Engine::Postgres && limit.count() > 0)
+        run(db, "SET lock_timeout = " + QString::number(std::max<qint64>(limit.count() * 4 / 5, 1)));
+}
+
+} // namespace
+
+Connection::Connection(const QString& name, const DatabaseLocation& location)
+    : m_name(name), m_location(location)
+{
+    try {
+        m_db = ConnectionSetup::add(location, name);
+        ConnectionSetup::open(m_db, location);
+        ConnectionSetup::prepare(m_db, location.engine);
+        limitLockWaits(m_db, location.engine);
+    } catch (...) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+}
+
+Connection::~Connection()
+{
+    m_prepared.clear();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlQuery& Connection::prepared(const QString& text)
+{
+    const auto found =
+        std::find_if(m_prepared.begin(), m_prepared.end(),
+                     [&](const PreparedStatement& statement) { return statement.text == text; });
+    if (found != m_prepared.end()) {
+        m_prepared.splice(m_prepared.begin(), m_prepared, found);
+        return m_prepared.front().query;
+    }
+    QSqlQuery query(m_db);
+    // Rows are read once, in order: the driver need not keep them for scrolling back.
+    query.setForwardOnly(true);
+    if (!query.prepare(text))
+        throw DbError::fromSql(query.lastError());
+    m_prepared.push_front({text, std::move(query)});
+    if (m_prepared.size() > kPreparedKept)
+        m_prepared.pop_back();
+    return m_prepared.front().query;
+}
+
+void Connection::forget(const QString& text)
+{
+    m_prepared.remove_if([&](const PreparedStatement& statement) { return statement.text == text; });
+}
+
+void Connection::ensureConnected()
+{
+    // Inside a transaction a new connection would run the rest of its statements on
+    // their own: the transaction fails whole instead, and the next command connects again.
+    if (m_location.engine != Engine::Postgres || m_inTransaction)
+        return;
+    if (m_db.isOpen() && !ConnectionSetup::lost(m_db))
+        return;
+    // Statements prepared on the lost connection are gone with it.
+    m_prepared.clear();
+    m_db.close();
+    ConnectionSetup::open(m_db, m_location);
+    limitLockWaits(m_db, m_location.engine);
+}
+
+void Connection::begin()
+{
+    ensureConnected();
+    // On SQLite the file's write lock is taken at once, so two desks on one file queue
+    // up instead of each holding a read lock that the other's write waits for.
+    run(m_db,
+        m_location.engine == Engine::Sqlite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+}
+
+void Connection::commit()
+{
+    // Run as a statement, not through the driver's commit, so that a busy SQLite file
+    // reports its own code and counts as a conflict. A failed COMMIT leaves the
+    // transaction open on SQLite: the rollback that follows ends it.
+    run(m_db, QStringLiteral("COMMIT"));
+    m_inTransaction = false;
+}
+
+void Connection::rollback()
+{
+    // A failed rollback has nothing left to undo: a closed connection has dropped the
+    // transaction with it.
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    QSqlQuery query(m_db);
+    query.exec(QStringLiteral("ROLLBACK"));
+}
+
+void Connection::transact(const std::function<void()>& work)
+{
+    // A unit inside a unit belongs to the outer one, which commits or retries it whole.
+    if (m_inTransaction) {
+        work();
+        return;
+    }
+    for (int attempt = 1;; ++attempt) {
+        try {
+            begin();
+            try {
+                work();
+                // Other desks hear of the change once it is committed, never before,
+                // and never when it is rolled back.
+                if (m_location.engine == Engine::Postgres)
+                    run(m_db, QStringLiteral("SELECT pg_notify('karvel_changes', '')"));
+                commit();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            return;
+        } catch (const DbError& error) {
+            if (!error.isConflict() || attempt == kTries)
+                throw;
+        }
+    }
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <functional>
+#include <list>
+
+// One connection to the agency's database and what belongs to it: where it goes, the
+// statements prepared on it, and whether a transaction is open on it. The program's
+// connection is one value of this kind; a listener's or an export's is another.
+class Connection
+{
+public:
+    // Adds the connection under `name` and opens it. Throws DbError; nothing is left
+    // behind then.
+    Connection(const QString& name, const DatabaseLocation& location);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    QSqlDatabase db() const { return m_db; }
+    const QString& name() const { return m_name; }
+    Engine engine() const { return m_location.engine; }
+    const DatabaseLocation& location() const { return m_location; }
+    bool isOpen() const { return m_db.isOpen(); }
+
+    // The statement prepared on this connection, ready to bind and run. Kept by its
+    // text for the next run, so that one text serves every page and every key. The
+    // query stays valid until the next call; finish it once read.
+    QSqlQuery& prepared(const QString& text);
+    // Drops a kept statement: one whose run failed may stand for a table that has
+    // changed since, so it is prepared afresh next time.
+    void forget(const QString& text);
+
+    // Opens the connection again when the PostgreSQL server has dropped it (a
+    // restart, a stop, a network cut) and no transaction is open. Throws DbError
+    // when the server cannot be reached yet.
+    void ensureConnected();
+
+    // Runs `work` as one transaction; see Database::transact.
+    void transact(const std::function<void()>& work);
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Used by the RAII Transaction in Database.h.
+    void begin();
+    void commit();
+    void rollback();
+
+private:
+    struct PreparedStatement {
+        QString text;
+        QSqlQuery query;
+    };
+
+    QString m_name;
+    DatabaseLocation m_location;
+    QSqlDatabase m_db;
+    std::list<PreparedStatement> m_prepared; // the most recently used first
+    bool m_inTransaction = false;
+};
