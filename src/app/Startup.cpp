@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "database/Database.h"
+#include "database/PasswordHash.h"
 #include "navigation/Main.h"
 #include "session/Settings.h"
 #include "ui/Dialogs.h"
@@ -19,6 +20,7 @@ std::unique_ptr<Forms> start()
 {
     try {
         Database::open(Settings::databaseLocation());
+        PasswordHash::prepareStandIn();
         return std::make_unique<Forms>();
     } catch (const std::exception& error) {
         Dialogs::error(QString::fromUtf8(error.what()));

@@ -18,13 +18,13 @@ void ensureInitialised()
 }
 
 // A hash of the running cost that stands in for a missing one, made once per cost.
-const QString& dummyHash()
+const QString& standInHash()
 {
     static QString made[2];
-    QString& dummy = made[int(g_cost)];
-    if (dummy.isEmpty())
-        dummy = hash(QStringLiteral("no account"));
-    return dummy;
+    QString& standIn = made[int(g_cost)];
+    if (standIn.isEmpty())
+        standIn = hash(QStringLiteral("no account"));
+    return standIn;
 }
 
 } // namespace
@@ -58,14 +58,19 @@ QString hash(const QString& password)
 bool verify(const QString& password, const QString& stored)
 {
     ensureInitialised();
-    // Anything but a hash is checked against the dummy and refused, so that a
+    // Anything but a hash is checked against the stand-in and refused, so that a
     // refusal takes as long whether or not there was a hash to check.
     const bool isHash = stored.startsWith(QLatin1String("$argon2"));
-    const QByteArray hashText = (isHash ? stored : dummyHash()).toLatin1();
+    const QByteArray hashText = (isHash ? stored : standInHash()).toLatin1();
     QByteArray utf8 = password.toUtf8();
     const bool ok = crypto_pwhash_str_verify(hashText.constData(), utf8.constData(), quint64(utf8.size())) == 0;
     sodium_memzero(utf8.data(), size_t(utf8.size()));
     return isHash && ok;
+}
+
+void prepareStandIn()
+{
+    standInHash();
 }
 
 } // namespace PasswordHash

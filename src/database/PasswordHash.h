@@ -23,4 +23,9 @@ QString hash(const QString& password);
 // empty text included; these cost the same work as a wrong password.
 bool verify(const QString& password, const QString& stored);
 
+// Makes the hash that stands in for a missing one at the running cost, so that even
+// the first refusal of an unknown User ID costs no more than a wrong password. The
+// program calls it at start-up; `verify` would otherwise make it on first use.
+void prepareStandIn();
+
 } // namespace PasswordHash

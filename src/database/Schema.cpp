@@ -90,6 +90,14 @@ const std::vector<Table> kTables = {
       {"DeskHost", T::Text},
       {"DeskUser", T::Text}},
      2},
+    // Failed sign-ins by account, kept here so that every desk, and a desk started
+    // again, counts the same run of failures. The row goes with the account's next
+    // sign-in.
+    {"SignInFailure",
+     {{"Account", T::Text},     // "Employee 12", "Employer 7", the operator's or all logins' key
+      {"Failures", T::Integer}, // in a row, since the last sign-in
+      {"LastFailure", T::Text}}, // ISO 8601 UTC to the millisecond
+     3},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -132,6 +140,13 @@ const QStringList kVersion2Indexes = {
     "CREATE INDEX Employer_Expired ON Employer (ID) WHERE \"Password\" = 'out'",
 };
 
+// A table keyed by a text of its own: the city's name, the account that failed to sign in.
+bool isTextKey(const Table& table, const Column& column)
+{
+    return (table.name == "City" && column.name == "Name") ||
+           (table.name == "SignInFailure" && column.name == "Account");
+}
+
 QString sqliteColumn(const Table& table, const Column& column)
 {
     const QString name = sqlName(column.name);
@@ -148,7 +163,7 @@ QString sqliteColumn(const Table& table, const Column& column)
     case T::Boolean:
         return name + " INTEGER CHECK (" + name + " IN (0, 1))";
     case T::Text:
-        if (table.name == "City")
+        if (isTextKey(table, column))
             return name + " TEXT PRIMARY KEY";
         return name + " TEXT";
     }
@@ -171,7 +186,7 @@ QString postgresColumn(const Table& table, const Column& column)
     case T::Boolean:
         return name + " boolean";
     case T::Text:
-        if (table.name == "City")
+        if (isTextKey(table, column))
             return name + " text PRIMARY KEY";
         return name + " text";
     }

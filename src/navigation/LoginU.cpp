@@ -127,7 +127,7 @@ void TLoginDlg::login()
     if (table != Role::Employee && table != Role::Employer)
         throw DbError("No account table for \"" + table + "\".");
 
-    const QString account = table + ' ' + QString::number(id);
+    const QString account = SignInThrottle::loginAccount(table, id);
     const QString password = m_pass->text();
     if (!awaitSignInTurn(*this, m_okBtn, account))
         return;

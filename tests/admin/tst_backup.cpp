@@ -387,6 +387,7 @@ void TestBackup::restorePutsTheBackupInPlace_data()
     QTest::newRow("replacing the database") << true << Schema::kVersion;
     QTest::newRow("into a folder without a database") << false << Schema::kVersion;
     QTest::newRow("backup of the previous schema version") << true << Schema::kVersion - 1;
+    QTest::newRow("backup of schema version 1") << true << 1;
 }
 
 void TestBackup::restorePutsTheBackupInPlace()
@@ -403,10 +404,12 @@ void TestBackup::restorePutsTheBackupInPlace()
     const QString file = folder.filePath("backup.db");
     QCOMPARE(runAdmin({"backup", file}).status, 0);
     if (version < Schema::kVersion) {
-        QCOMPARE(version, 1); // what the previous version lacked
-        onFile(file, {"DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
-                      "DROP INDEX Employee_WaitingJob", "DROP INDEX Job_Open", "DROP INDEX Employer_Expired",
-                      "UPDATE SchemaVersion SET \"Version\" = 1"});
+        // What the earlier versions lacked.
+        QStringList undo = {"DROP TABLE SignInFailure"};
+        if (version < 2)
+            undo += {"DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
+                     "DROP INDEX Employee_WaitingJob", "DROP INDEX Job_Open", "DROP INDEX Employer_Expired"};
+        onFile(file, undo << QString("UPDATE SchemaVersion SET \"Version\" = %1").arg(version));
     }
     db.addEmployee({{"First Name", "Later"}});
     const QString database = Database::filePath(db.directory());

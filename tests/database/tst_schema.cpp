@@ -4,6 +4,7 @@
 #include "database/Query.h"
 #include "database/Schema.h"
 #include "database/SqlValues.h"
+#include "navigation/logic/SignInThrottle.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -27,6 +28,7 @@ private slots:
     void createRefusesExistingDatabase();
     void openNamesWhatIsMissing();
     void olderDatabaseIsUpgradedOnOpen();
+    void upgradeKeepsSignInFailures();
     void newerDatabaseIsRefused();
     void transactionRollsBackOnError();
     void transactionEndsQuietlyOnAClosedDatabase();
@@ -199,6 +201,27 @@ void TestSchema::olderDatabaseIsUpgradedOnOpen()
     QCOMPARE(scalar("SELECT count(*) FROM SchemaVersion").toInt(), 1);
     QCOMPARE(scalar("SELECT count(*) FROM Employee").toInt(), 2);
     Database::close();
+}
+
+void TestSchema::upgradeKeepsSignInFailures()
+{
+    // A database as version 2 left it: failed sign-ins were counted in memory only.
+    TestDatabase db;
+    db.exec("DROP TABLE SignInFailure");
+    db.exec("UPDATE SchemaVersion SET \"Version\" = 2");
+    Database::close();
+
+    Database::open(db.location());
+
+    QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), Schema::kVersion);
+    const std::chrono::milliseconds now{1'800'000'000'000};
+    SignInThrottle throttle([now] { return now; }, [](std::chrono::milliseconds) {});
+    for (int i = 0; i < 4; ++i)
+        throttle.failed("Employer 3");
+    QCOMPARE(throttle.remaining("Employer 3").count(), 1000);
+    // One row per account, whatever the engine.
+    const QString again = "INSERT INTO SignInFailure (Account, Failures) VALUES ('Employer 3', 1)";
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(again));
 }
 
 void TestSchema::newerDatabaseIsRefused()

@@ -121,9 +121,9 @@ QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name
 TestDatabase::TestDatabase()
 {
     Global() = GlobalState{};
-    // No failures carried over from an earlier test; tests never wait for real,
-    // those about the waiting install their own waiter.
-    signInThrottle() = SignInThrottle(&SignInThrottle::steadyNow, [](std::chrono::milliseconds) {});
+    // Tests never wait for real; those about the waiting install their own waiter.
+    // The failures counted so far went with the previous test's database.
+    signInThrottle() = SignInThrottle(&SignInThrottle::databaseNow, [](std::chrono::milliseconds) {});
     if (onPostgres()) {
         static int made = 0;
         m_schema = QString("karvel_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++made);

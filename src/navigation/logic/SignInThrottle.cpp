@@ -1,5 +1,11 @@
 #include "SignInThrottle.h"
 
+#include "database/Database.h"
+#include "database/DatabaseClock.h"
+#include "database/Fetch.h"
+#include "session/Global.h"
+
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
@@ -12,9 +18,35 @@ constexpr int kFreeFailures = 3;
 constexpr milliseconds kFirstDelay{1000};
 constexpr milliseconds kLongestDelay{30000};
 
+// The failures at every login together; no account's key looks like it.
+const QString kAllLogins = QStringLiteral("all logins");
+
+// The keys whose failures an attempt for `account` counts with.
+QStringList keysOf(const QString& account)
+{
+    if (account == Role::SysAdmin)
+        return {account};
+    return {account, kAllLogins};
+}
+
+QString timeText(milliseconds time)
+{
+    return QDateTime::fromMSecsSinceEpoch(time.count(), Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+milliseconds timeOf(const QVariant& text)
+{
+    return milliseconds{QDateTime::fromString(text.toString(), Qt::ISODateWithMs).toMSecsSinceEpoch()};
+}
+
 } // namespace
 
 SignInThrottle::SignInThrottle(Clock clock, Waiter wait) : m_clock(std::move(clock)), m_wait(std::move(wait)) {}
+
+QString SignInThrottle::loginAccount(const QString& table, int id)
+{
+    return table + ' ' + QString::number(id);
+}
 
 milliseconds SignInThrottle::delayAfter(int failures)
 {
@@ -25,15 +57,25 @@ milliseconds SignInThrottle::delayAfter(int failures)
     return std::min(kFirstDelay * (1 << doublings), kLongestDelay);
 }
 
-milliseconds SignInThrottle::remaining(const Failures& failures) const
-{
-    const milliseconds end = failures.last + delayAfter(failures.count);
-    return std::max(end - m_clock(), milliseconds{0});
-}
-
 milliseconds SignInThrottle::remaining(const QString& account) const
 {
-    return std::max(remaining(m_accounts.value(account)), remaining(m_all));
+    const QStringList keys = keysOf(account);
+    const QList<QVariantList> rows =
+        Fetch::rows({"SELECT Failures, LastFailure FROM SignInFailure WHERE Account IN (" +
+                         QStringList(keys.size(), QStringLiteral("?")).join(", ") + ")",
+                     QVariantList(keys.begin(), keys.end())});
+    if (rows.isEmpty())
+        return milliseconds{0};
+    const milliseconds now = m_clock();
+    milliseconds longest{0};
+    for (const QVariantList& row : rows) {
+        const milliseconds delay = delayAfter(row.value(0).toInt());
+        // A failure stamped ahead of this clock (another desk's SQLite clock runs
+        // fast) still waits no longer than its delay.
+        const milliseconds left = std::clamp(timeOf(row.value(1)) + delay - now, milliseconds{0}, delay);
+        longest = std::max(longest, left);
+    }
+    return longest;
 }
 
 void SignInThrottle::awaitTurn(const QString& account)
@@ -45,21 +87,38 @@ void SignInThrottle::awaitTurn(const QString& account)
 
 void SignInThrottle::failed(const QString& account)
 {
-    const milliseconds now = m_clock();
-    for (Failures* failures : {&m_accounts[account], &m_all}) {
-        ++failures->count;
-        failures->last = now;
-    }
+    Database::transact([&] {
+        const QString now = timeText(m_clock());
+        // One statement counts the failure, so two desks failing at once both count.
+        for (const QString& key : keysOf(account))
+            Fetch::run({"INSERT INTO SignInFailure (Account, Failures, LastFailure) VALUES (?, 1, ?) "
+                        "ON CONFLICT (Account) DO UPDATE SET Failures = SignInFailure.Failures + 1, "
+                        "LastFailure = excluded.LastFailure",
+                        {key, now}})
+                .finish();
+    });
 }
 
 void SignInThrottle::succeeded(const QString& account)
 {
-    m_all.count -= m_accounts.take(account).count;
+    // Most sign-ins follow no failure: they write nothing.
+    if (Fetch::rows({"SELECT 1 FROM SignInFailure WHERE Account = ?", {account}}).isEmpty())
+        return;
+    Database::transact([&] {
+        const QList<QVariantList> ended =
+            Fetch::rows({"DELETE FROM SignInFailure WHERE Account = ? RETURNING Failures", {account}});
+        if (ended.isEmpty() || !keysOf(account).contains(kAllLogins))
+            return;
+        Fetch::run({"UPDATE SignInFailure SET Failures = Failures - ? WHERE Account = ?",
+                    {ended.first().value(0), kAllLogins}})
+            .finish();
+        Fetch::run({"DELETE FROM SignInFailure WHERE Account = ? AND Failures <= 0", {kAllLogins}}).finish();
+    });
 }
 
-milliseconds SignInThrottle::steadyNow()
+milliseconds SignInThrottle::databaseNow()
 {
-    return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+    return milliseconds{DatabaseClock::now().toMSecsSinceEpoch()};
 }
 
 void SignInThrottle::waitInEventLoop(milliseconds delay)
@@ -71,6 +130,6 @@ void SignInThrottle::waitInEventLoop(milliseconds delay)
 
 SignInThrottle& signInThrottle()
 {
-    static SignInThrottle throttle(&SignInThrottle::steadyNow, &SignInThrottle::waitInEventLoop);
+    static SignInThrottle throttle(&SignInThrottle::databaseNow, &SignInThrottle::waitInEventLoop);
     return throttle;
 }

@@ -1,21 +1,26 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <chrono>
 #include <functional>
 
-// Slows down the guessing of passwords at this desk. After repeated failures an
-// attempt waits before it is checked, counted per account and over all accounts,
-// so that neither one account's password nor one password tried on many accounts
-// can be guessed at full speed. Kept in memory for the run of the program.
+// Slows down the guessing of passwords. After repeated failures an attempt waits
+// before it is checked. The failures are kept in the database, so that every desk,
+// and a desk started again, counts the same run. At the logins they count per account
+// and over all accounts, so that neither one account's password nor one password
+// tried on many accounts can be guessed at full speed. The operator's dialog counts
+// under its own key alone: no login's failure delays it, and its failures delay no login.
 class SignInThrottle
 {
 public:
-    using Clock = std::function<std::chrono::milliseconds()>; // a monotonic "now"
+    // The time since 1970 in UTC, as every desk reads it.
+    using Clock = std::function<std::chrono::milliseconds()>;
     using Waiter = std::function<void(std::chrono::milliseconds)>;
 
     SignInThrottle(Clock clock, Waiter wait);
+
+    // The key of an account at the login: "Employee 12". The operator's is Role::SysAdmin.
+    static QString loginAccount(const QString& table, int id);
 
     // How long an attempt for `account` must still wait before it is checked.
     std::chrono::milliseconds remaining(const QString& account) const;
@@ -27,26 +32,19 @@ public:
     // they stop counting in all too; failures on other accounts still count.
     void succeeded(const QString& account);
 
-    static std::chrono::milliseconds steadyNow();
+    // The database's clock: the server's on PostgreSQL, shared by every desk.
+    static std::chrono::milliseconds databaseNow();
     // Runs a local event loop for `delay`, so the windows stay responsive.
     static void waitInEventLoop(std::chrono::milliseconds delay);
 
 private:
-    struct Failures {
-        int count = 0;
-        std::chrono::milliseconds last{0};
-    };
     // The wait that `failures` failures in a row impose, counted from the last one:
     // none for the first three, then 1 s, doubling up to 30 s.
     static std::chrono::milliseconds delayAfter(int failures);
 
-    std::chrono::milliseconds remaining(const Failures& failures) const;
-
     Clock m_clock;
     Waiter m_wait;
-    QHash<QString, Failures> m_accounts;
-    Failures m_all;
 };
 
-// The program's throttle, on the steady clock and waiting in a local event loop.
+// The program's throttle, on the database's clock and waiting in a local event loop.
 SignInThrottle& signInThrottle();
