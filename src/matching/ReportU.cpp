@@ -24,7 +24,8 @@ namespace {
 const QString kNextCaption = QStringLiteral("Delete this,  Next >>");
 const QString kCloseCaption = QStringLiteral("Close");
 const QString kAlreadyDecided = QStringLiteral("This request has already been decided.");
-const QString kJobFilled = QStringLiteral("This job has no open position left, so the request was not sent.");
+const QString kJobSeekerPlaced =
+    QStringLiteral("This job seeker has already been placed, so the request was removed.");
 
 // The headings end at this x, the values beside them start a few pixels on.
 constexpr int kHeadingRight = 46;
@@ -223,21 +224,19 @@ void TReport::EmployeeButtonClick()
 void TReport::SendReports(int employeeId, int employerId, int jobId)
 {
     const GlobalState& g = Global();
-    bool sent = false;
-    retryOnConflict([&] {
-        Transaction transaction;
-        // A user's request is for an open position, which no desk may fill before
-        // the request is stored (the filling then drops it with the job's reports).
-        sent = g.UserRole == Role::SysAdmin || holdOpenJob(*m_query, jobId);
-        if (!sent)
-            return;
-        writeReports(*m_query, employeeId, employerId, jobId, g.UserRole, g.AcceptFlag);
-        transaction.commit();
+    QString refusal;
+    Database::transact([&] {
+        // A user's request is for an open position and a job seeker not yet placed,
+        // which no desk may fill or place before the request is stored (either then
+        // drops it with the job's or the job seeker's reports).
+        refusal = g.UserRole == Role::SysAdmin ? QString() : holdRequestedMatch(*m_query, employeeId, jobId);
+        if (refusal.isEmpty())
+            writeReports(*m_query, employeeId, employerId, jobId, g.UserRole, g.AcceptFlag);
     });
-    if (sent)
+    if (refusal.isEmpty())
         Dialogs::information(dispatchConfirmation(g.UserRole));
     else
-        Dialogs::error(kJobFilled);
+        Dialogs::error(refusal);
 }
 
 void TReport::writeDecision(bool accept)
@@ -248,24 +247,32 @@ void TReport::writeDecision(bool accept)
     writeReports(*m_query, m_shown.EmployeeID, m_shown.EmployerID, m_shown.JobID, g.UserRole, g.AcceptFlag);
 }
 
-bool TReport::storeDecision(const std::function<bool()>& claimAndWrite)
+Claim TReport::storeDecision(bool accept, const std::function<Claim()>& claim)
 {
-    bool decided = false;
-    retryOnConflict([&] {
-        Transaction transaction;
-        decided = claimAndWrite();
-        if (decided)
-            transaction.commit();
+    Claim outcome = Claim::AlreadyDecided;
+    // The decision and its result reports are stored together or not at all; a
+    // refused claim has written no more than it tells.
+    Database::transact([&] {
+        outcome = claim();
+        if (outcome == Claim::Decided)
+            writeDecision(accept);
     });
-    return decided;
+    return outcome;
 }
 
-void TReport::finishDecision(bool decided)
+void TReport::finishDecision(Claim outcome)
 {
-    if (decided)
+    switch (outcome) {
+    case Claim::Decided:
         Dialogs::information(dispatchConfirmation(Global().UserRole));
-    else
+        break;
+    case Claim::AlreadyDecided:
         Dialogs::error(kAlreadyDecided);
+        break;
+    case Claim::JobSeekerPlaced:
+        Dialogs::error(kJobSeekerPlaced);
+        break;
+    }
     LoadReports();
     ShowNextReport();
 }
@@ -275,13 +282,7 @@ void TReport::AcceptButtonClick()
     runCommand([this] {
         if (m_shown.ReportID == -1)
             return;
-        // The placement and its result reports are stored together or not at all.
-        finishDecision(storeDecision([this] {
-            if (!placeJobSeeker(*m_query, m_shown))
-                return false;
-            writeDecision(true);
-            return true;
-        }));
+        finishDecision(storeDecision(true, [this] { return placeJobSeeker(*m_query, m_shown); }));
     });
 }
 
@@ -290,11 +291,6 @@ void TReport::RejectButtonClick()
     runCommand([this] {
         if (m_shown.ReportID == -1)
             return;
-        finishDecision(storeDecision([this] {
-            if (!rejectRequest(*m_query, m_shown))
-                return false;
-            writeDecision(false);
-            return true;
-        }));
+        finishDecision(storeDecision(false, [this] { return rejectRequest(*m_query, m_shown); }));
     });
 }

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+enum class Claim;
 class MatchingWindows;
 class Query;
 class QLabel;
@@ -37,7 +38,8 @@ public:
 
     // Writes a report for each party but the sender (UserRole) carrying AcceptFlag,
     // as one transaction, then confirms to the sender. A user's request for a job
-    // without an open position is refused with a box instead. Throws DbError.
+    // without an open position, or for a job seeker placed already, is refused with a
+    // box instead. Throws DbError.
     void SendReports(int employeeId, int employerId, int jobId);
 
 private:
@@ -47,12 +49,12 @@ private:
     void deleteShownReport();
     // Writes the operator's result reports inside the caller's transaction.
     void writeDecision(bool accept);
-    // Runs the claim and the writes of a decision as one transaction; false, with
-    // nothing stored, when another desk had decided the request already.
-    bool storeDecision(const std::function<bool()>& claimAndWrite);
-    // Confirms the decision, or tells that another desk took it, then moves to the
-    // oldest request left.
-    void finishDecision(bool decided);
+    // Runs the claim of a decision and, when it is decided, its result reports as one
+    // transaction.
+    Claim storeDecision(bool accept, const std::function<Claim()>& claim);
+    // Confirms the decision, or tells why it was not taken, then moves to the oldest
+    // request left.
+    void finishDecision(Claim outcome);
 
     MatchingWindows& m_windows;
     Query* m_query;

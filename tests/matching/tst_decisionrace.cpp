@@ -3,14 +3,12 @@
 #include "database/DbError.h"
 #include "matching/ReportU.h"
 #include "session/Global.h"
+#include "support/OtherDesk.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QTest>
 #include <iostream>
-#include <string>
 
 using TestSupport::text;
 using TestSupport::TestDatabase;
@@ -23,15 +21,13 @@ const QString kAlreadyDecided = "This request has already been decided.";
 const QString kRequestSent =
     "A request has been sent to System Operator, the result will be sent to you as a report";
 const QString kJobFilled = "This job has no open position left, so the request was not sent.";
+const QString kSeekerPlaced = "This job seeker has already been placed, so the request was not sent.";
 
-// The other desk: this test program started again with "--desk ENGINE WHERE". It
-// opens the same database as the operator and obeys one command a line on stdin:
-// "show" opens its reader and answers with the shown report's date, "accept" and
-// "reject" press the button and answer with the boxes shown, "|"-separated.
-int runDesk(const QString& engine, const QString& where)
+// The other desk opens the same database as the operator and obeys: "show" opens its
+// reader and answers with the shown report's date, "accept" and "reject" press the
+// button and answer with the boxes shown, "|"-separated.
+int runDesk(const DatabaseLocation& location)
 {
-    const DatabaseLocation location =
-        engine == "postgres" ? DatabaseLocation::postgres(where) : DatabaseLocation::sqlite(where);
     try {
         Database::open(location);
     } catch (const DbError& error) {
@@ -43,64 +39,18 @@ int runDesk(const QString& engine, const QString& where)
     Forms forms;
     TReport& reader = forms.Report();
     Global().UserRole = Role::SysAdmin;
-    for (std::string line; std::getline(std::cin, line);) {
-        const QString command = QString::fromStdString(line);
+    OtherDesk::serve([&](const QString& command) {
         boxes.clear();
         if (command == "show") {
             reader.FormShow();
-            std::cout << text(reader, "DateLabel").toStdString() << std::endl;
-        } else if (command == "accept" || command == "reject") {
-            command == "accept" ? reader.AcceptButtonClick() : reader.RejectButtonClick();
-            std::cout << boxes.join('|').toStdString() << std::endl;
-        } else {
-            break;
+            return text(reader, "DateLabel");
         }
-    }
+        command == "accept" ? reader.AcceptButtonClick() : reader.RejectButtonClick();
+        return boxes.join('|');
+    });
     Database::close();
     return 0;
 }
-
-// Drives the other desk from the test.
-class OtherDesk
-{
-public:
-    explicit OtherDesk(const DatabaseLocation& location)
-    {
-        const bool postgres = location.engine == Engine::Postgres;
-        m_process.start(QCoreApplication::applicationFilePath(),
-                        {"--desk", postgres ? "postgres" : "sqlite", postgres ? location.conninfo : location.directory});
-        if (!m_process.waitForStarted())
-            qFatal("the other desk does not start: %s", qPrintable(m_process.errorString()));
-    }
-    ~OtherDesk()
-    {
-        m_process.write("quit\n");
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-    }
-
-    void send(const QByteArray& command)
-    {
-        m_process.write(command + '\n');
-        m_process.waitForBytesWritten();
-    }
-    // The other desk's answer to the last command.
-    QString answer()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (!m_process.canReadLine()) {
-            if (waited.hasExpired(30000) || m_process.state() != QProcess::Running)
-                qFatal("the other desk does not answer: %s", m_process.readAllStandardError().constData());
-            m_process.waitForReadyRead(100);
-        }
-        return QString::fromUtf8(m_process.readLine()).chopped(1);
-    }
-
-private:
-    QProcess m_process;
-};
 
 QVariant scalar(TestDatabase& db, const QString& statement, qint64 id)
 {
@@ -120,6 +70,7 @@ private slots:
     void eachRequestIsDecidedOnce_data();
     void eachRequestIsDecidedOnce();
     void requestRacingTheLastPositionIsNeverLeftOver();
+    void requestRacingThePlacementIsNeverLeftOver();
 };
 
 void TestDecisionRace::cleanup()
@@ -241,12 +192,53 @@ void TestDecisionRace::requestRacingTheLastPositionIsNeverLeftOver()
     qInfo("requests refused for a filled job: %d of 50", refused);
 }
 
+void TestDecisionRace::requestRacingThePlacementIsNeverLeftOver()
+{
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    OtherDesk there(db.location());
+    const qint64 acme = db.addEmployer();
+    int refused = 0;
+
+    for (int round = 0; round < 50; ++round) {
+        const QString date = "r" + QString::number(round);
+        Transaction fixture;
+        const qint64 seeker = db.addEmployee();
+        const qint64 placedIn = db.addJob(acme, {{"Requests", 2}, {"Filled", 0}});
+        const qint64 alsoWanted = db.addJob(acme, {{"Requests", 2}, {"Filled", 0}});
+        db.addReport(seeker, acme, placedIn, Role::Employee, Role::SysAdmin, false, date);
+        fixture.commit();
+        there.send("show");
+        QCOMPARE(there.answer(), date);
+
+        // The operator places the job seeker while he, still signed in, asks for another job.
+        ui.messages.clear();
+        Global().UserRole = Role::Employee;
+        Global().UserID = int(seeker);
+        there.send("accept");
+        forms.Report().SendReports(int(seeker), int(acme), int(alsoWanted));
+        QCOMPARE(there.answer(), kDecided);
+        QCOMPARE(ui.messages.size(), 1);
+        const QString box = ui.messages[0].text;
+        QVERIFY2(box == kRequestSent || box == kSeekerPlaced, qPrintable(box));
+        refused += box == kSeekerPlaced;
+
+        QVERIFY(scalar(db, "SELECT Found FROM Employee WHERE ID = ?", seeker).toBool());
+        // A request stored first went with the placement; none waits for a placed job seeker.
+        QCOMPARE(
+            db.count("Report", "EmployeeID = " + QString::number(seeker) + " AND \"From\" <> 'SysAdmin'"), 0);
+        QCOMPARE(scalar(db, "SELECT Requests FROM Job WHERE ID = ?", alsoWanted).toInt(), 2);
+    }
+    qInfo("requests refused for a placed job seeker: %d of 50", refused);
+}
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     TestSupport::initTestProcess();
-    if (argc == 4 && QByteArray(argv[1]) == "--desk")
-        return runDesk(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    if (const std::optional<DatabaseLocation> desk = OtherDesk::requested(argc, argv))
+        return runDesk(*desk);
     TestDecisionRace test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -19,6 +19,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+using TestSupport::onPostgres;
 using TestSupport::text;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
@@ -30,6 +31,8 @@ const QString kRequestBox =
     "A request has been sent to System Operator, the result will be sent to you as a report";
 const QString kAlreadyDecided = "This request has already been decided.";
 const QString kJobFilled = "This job has no open position left, so the request was not sent.";
+const QString kSeekerPlacedNotSent = "This job seeker has already been placed, so the request was not sent.";
+const QString kSeekerPlacedRemoved = "This job seeker has already been placed, so the request was removed.";
 
 QStringList rows(const QString& statement)
 {
@@ -64,6 +67,12 @@ QStringList decisions()
     return rows("SELECT Outcome, RequestedBy, EmployeeID, EmployerID, JobID, EmployeeName, RequestedJob, "
                 "EmployerTitle, JobTitle, JobLocation, COALESCE(RequestedAt, 'none'), DeskHost, DeskUser "
                 "FROM Decision ORDER BY ID");
+}
+
+// The desk's time now, as the program stamps its rows on SQLite.
+QString deskTime()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
 }
 
 // True when `time` is an ISO 8601 UTC time to the second between `from` and `to`.
@@ -168,7 +177,8 @@ private slots:
     void sendWritesARowForEachOtherParty_data();
     void sendWritesARowForEachOtherParty();
     void sendStoresNothingWhenARowFails();
-    void requestForAFilledJobIsRefused();
+    void requestTakenElsewhereIsRefused_data();
+    void requestTakenElsewhereIsRefused();
     void acceptPlacesTheJobSeeker_data();
     void acceptPlacesTheJobSeeker();
     void acceptFailureChangesNothing_data();
@@ -183,6 +193,9 @@ private slots:
     void failedReloadLeavesNothingToDecide();
     void decisionTakenElsewhereChangesNothing_data();
     void decisionTakenElsewhereChangesNothing();
+    void requestOfAJobSeekerPlacedSinceIsRemovedByAccept_data();
+    void requestOfAJobSeekerPlacedSinceIsRemovedByAccept();
+    void stampsComeFromTheDatabaseClock();
 };
 
 void TestReportDispatch::sendWritesARowForEachOtherParty_data()
@@ -217,20 +230,22 @@ void TestReportDispatch::sendWritesARowForEachOtherParty()
     const auto restore = qScopeGuard([previous] { QLocale::setDefault(previous); });
     Global().UserRole = sender;
     Global().AcceptFlag = accept;
-    // A request needs an open position; the other IDs are stored without being looked up.
+    // A request needs an open position and a job seeker not yet placed; the employer's
+    // ID is stored without being looked up.
     const qint64 job = db.addJob(db.addEmployer());
+    const qint64 seeker = db.addEmployee();
 
-    const QString before = currentUtcTime();
-    forms.Report().SendReports(41, 42, int(job));
-    const QString after = currentUtcTime();
+    const QString before = deskTime();
+    forms.Report().SendReports(int(seeker), 42, int(job));
+    const QString after = deskTime();
 
     // Both rows carry the one sending time.
     const QStringList sentAt = rows("SELECT SentAt FROM Report ORDER BY ReportID");
     QCOMPARE(sentAt.size(), 2);
     QCOMPARE(sentAt[1], sentAt[0]);
     QVERIFY2(utcTimeBetween(sentAt[0], before, after), qPrintable(sentAt[0]));
-    const QString row =
-        "41|42|" + QString::number(job) + "|" + sender + (accept ? "|1|" : "|0|") + QDate::currentDate().toString("dd-MM-yy");
+    const QString row = QString::number(seeker) + "|42|" + QString::number(job) + "|" + sender +
+                        (accept ? "|1|" : "|0|") + QDate::currentDate().toString("dd-MM-yy");
     QCOMPARE(reports(), QStringList({row + "|" + firstFor, row + "|" + secondFor}));
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Information);
@@ -243,27 +258,38 @@ void TestReportDispatch::sendStoresNothingWhenARowFails()
     Forms forms;
     UiScript ui;
     const qint64 job = db.addJob(db.addEmployer());
+    const qint64 seeker = db.addEmployee();
     forceFailure(db, "BEFORE INSERT ON Report WHEN NEW.\"For\" = 'Employer'");
     Global().UserRole = Role::Employee;
 
-    QVERIFY_THROWS_EXCEPTION(DbError, forms.Report().SendReports(1, 1, int(job)));
+    QVERIFY_THROWS_EXCEPTION(DbError, forms.Report().SendReports(int(seeker), 1, int(job)));
 
     // A request and its notice are stored together or not at all; nothing is confirmed.
     QCOMPARE(db.count("Report"), 0);
     QVERIFY(ui.messages.isEmpty());
 }
 
-void TestReportDispatch::requestForAFilledJobIsRefused()
+void TestReportDispatch::requestTakenElsewhereIsRefused_data()
 {
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<QString>("box");
+
+    // What another desk did while the job seeker read the job.
+    QTest::newRow("last position filled") << "UPDATE Job SET Requests = 0, Filled = 1" << kJobFilled;
+    QTest::newRow("job seeker placed") << "UPDATE Employee SET Found = TRUE" << kSeekerPlacedNotSent;
+}
+
+void TestReportDispatch::requestTakenElsewhereIsRefused()
+{
+    QFETCH(QString, elsewhere);
     TestDatabase db;
     Forms forms;
     UiScript ui;
     const qint64 acme = db.addEmployer();
     const qint64 job = db.addJob(acme, {{"Requests", 1}});
     const qint64 ann = db.addEmployee();
-    // Another desk fills the last position while the job seeker reads the job.
     QSqlDatabase desk = db.otherDesk("other desk");
-    QVERIFY(QSqlQuery(desk).exec("UPDATE Job SET Requests = 0, Filled = 1"));
+    QVERIFY(QSqlQuery(desk).exec(elsewhere));
     desk = QSqlDatabase();
     QSqlDatabase::removeDatabase("other desk");
     Global().UserRole = Role::Employee;
@@ -274,7 +300,7 @@ void TestReportDispatch::requestForAFilledJobIsRefused()
     QCOMPARE(db.count("Report"), 0);
     QCOMPARE(ui.messages.size(), 1);
     QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
-    QCOMPARE(ui.messages[0].text, kJobFilled);
+    QTEST(ui.messages[0].text, "box");
 }
 
 void TestReportDispatch::acceptPlacesTheJobSeeker_data()
@@ -476,9 +502,9 @@ void TestReportDispatch::decisionIsRecordedAsItStood()
         // Names change while the request is on screen; the record takes them as they are now.
         db.exec("UPDATE Employee SET \"Last Name\" = 'Moss' WHERE ID = ?", {r.ann});
         db.exec("UPDATE Job SET Location = 'Lyon' WHERE ID = ?", {r.driver});
-        before = currentUtcTime();
+        before = deskTime();
         accept ? forms.Report().AcceptButtonClick() : forms.Report().RejectButtonClick();
-        after = currentUtcTime();
+        after = deskTime();
         reader.close();
     });
 
@@ -573,7 +599,6 @@ void TestReportDispatch::decisionTakenElsewhereChangesNothing_data()
     QTest::newRow("reject a decided request") << false << decided << "d3";
     // The request is still listed, so it comes back for a Reject.
     QTest::newRow("accept for a filled job") << true << "UPDATE Job SET Requests = 0, Filled = 3" << "d1";
-    QTest::newRow("accept a placed job seeker") << true << "UPDATE Employee SET Found = TRUE" << "d1";
 }
 
 void TestReportDispatch::decisionTakenElsewhereChangesNothing()
@@ -611,6 +636,112 @@ void TestReportDispatch::decisionTakenElsewhereChangesNothing()
     forms.Report().showModal();
 
     QVERIFY(ui.problems.isEmpty());
+}
+
+void TestReportDispatch::requestOfAJobSeekerPlacedSinceIsRemovedByAccept_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QStringList>("datesLeft");
+    QTest::addColumn<QString>("decisions");
+
+    const QString today = reportDate(QDate::currentDate());
+    // His requests and their notices go, as the placement took those of its time;
+    // the result of his placement and the other job seeker's reports stay.
+    QTest::newRow("accept") << true << kSeekerPlacedRemoved << QStringList{"d3", "d4", "d6", "placed"}
+                            << QString();
+    // A rejection is still a decision the operator may take.
+    QTest::newRow("reject") << false << kOperatorBox
+                            << QStringList{"d2", "d3", "d4", "d5", "d6", "placed", today, today}
+                            << "rejected";
+}
+
+void TestReportDispatch::requestOfAJobSeekerPlacedSinceIsRemovedByAccept()
+{
+    QFETCH(bool, accept);
+    QFETCH(QString, box);
+    QFETCH(QStringList, datesLeft);
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    const Requests r(db, 3);
+    ui.onModal("TReport", [&](Window& reader) {
+        QCOMPARE(shownDate(reader), "d1");
+        // Another desk placed Ann in the welder's job after she had asked for both.
+        {
+            QSqlDatabase desk = db.otherDesk("other desk");
+            QSqlQuery query(desk);
+            QVERIFY(query.exec("UPDATE Employee SET Found = TRUE WHERE ID = " + QString::number(r.ann)));
+        }
+        QSqlDatabase::removeDatabase("other desk");
+        db.addReport(r.ann, r.acme, r.welder, Role::SysAdmin, Role::Employee, true, "placed");
+        const QStringList jobs = rows("SELECT * FROM Job ORDER BY ID");
+
+        TReport& report = forms.Report();
+        accept ? report.AcceptButtonClick() : report.RejectButtonClick();
+
+        QCOMPARE(ui.texts(), QStringList{box});
+        QCOMPARE(reportDates(), datesLeft);
+        QTEST(rows("SELECT Outcome FROM Decision").join(','), "decisions");
+        QCOMPARE(rows("SELECT * FROM Job ORDER BY ID"), jobs);
+        // The next request is shown; the removed one never comes back.
+        QVERIFY(!reader.isClosed());
+        QCOMPARE(shownDate(reader), "d3");
+        reader.close();
+    });
+
+    forms.Report().showModal();
+
+    QVERIFY(ui.problems.isEmpty());
+    QVERIFY(!Global().AcceptFlag);
+}
+
+void TestReportDispatch::stampsComeFromTheDatabaseClock()
+{
+    TestDatabase db;
+    Forms forms;
+    UiScript ui;
+    QString expected;
+    if (onPostgres()) {
+        // The server's clock, stopped at a moment no desk's clock shows: the program's
+        // statements find this now() before the built-in one.
+        db.exec("CREATE FUNCTION now() RETURNS timestamptz LANGUAGE sql AS "
+                "$$ SELECT timestamptz '2031-05-06 07:08:09.75+00' $$");
+        const QString schema = db.scalar("SELECT current_schema()").toString();
+        QSqlQuery path(Database::connection());
+        QVERIFY(path.exec("SET search_path TO " + schema + ", pg_catalog"));
+        expected = "2031-05-06T07:08:09Z";
+    }
+    const qint64 ann = db.addEmployee();
+    const qint64 acme = db.addEmployer();
+    const qint64 job = db.addJob(acme);
+    Global().UserRole = Role::Employee;
+    Global().UserID = int(ann);
+    const QString before = deskTime();
+    forms.Report().SendReports(int(ann), int(acme), int(job));
+    const QString requestSentAt =
+        db.scalar("SELECT SentAt FROM Report WHERE \"For\" = 'SysAdmin'").toString();
+    Global().UserRole = Role::SysAdmin;
+    Global().UserID = -1;
+    ui.onModal("TReport", [&](Window& reader) {
+        forms.Report().AcceptButtonClick();
+        QVERIFY(reader.isClosed());
+    });
+    forms.Report().showModal();
+    const QString after = deskTime();
+
+    QVERIFY(ui.problems.isEmpty());
+    const QStringList stamps = rows("SELECT SentAt FROM Report") + rows("SELECT RequestedAt FROM Decision") +
+                               rows("SELECT DecidedAt FROM Decision");
+    QCOMPARE(stamps.size(), 4);
+    QCOMPARE(stamps[2], requestSentAt);
+    for (const QString& stamp : stamps) {
+        // The same form on both engines; on PostgreSQL the server's time.
+        if (onPostgres())
+            QCOMPARE(stamp, expected);
+        else
+            QVERIFY2(utcTimeBetween(stamp, before, after), qPrintable(stamp));
+    }
 }
 
 KARVEL_TEST_MAIN(TestReportDispatch)

@@ -2,6 +2,7 @@
 
 #include "ReportDispatch.h"
 #include "ReportText.h"
+#include "database/DatabaseClock.h"
 #include "database/Query.h"
 #include "database/SqlValues.h"
 
@@ -48,7 +49,7 @@ void recordDecision(Query& query, const ShownReport& request, const RequestStamp
          " (select Job from Employee where ID=?), (select Title from Employer where ID=?),"
          " (select Job from Job where ID=?), (select Location from Job where ID=?), ?, ?, ?, ?);",
          {outcome, stamp.from, employee, employer, job, employee, employee, employer, job, job, stamp.sentAt,
-          currentUtcTime(), QSysInfo::machineHostName(), deskUser()}});
+          DatabaseClock::stamp(), QSysInfo::machineHostName(), deskUser()}});
     query.execute();
 }
 
@@ -59,33 +60,39 @@ bool dropRequest(Query& query, int reportId)
     return run(query, "delete from Report where ReportID=", reportId);
 }
 
-bool rejectRequest(Query& query, const ShownReport& request)
+Claim rejectRequest(Query& query, const ShownReport& request)
 {
     const RequestStamp stamp = readRequest(query, request.ReportID);
     if (!dropRequest(query, request.ReportID))
-        return false;
+        return Claim::AlreadyDecided;
     recordDecision(query, request, stamp, QStringLiteral("rejected"));
-    return true;
+    return Claim::Decided;
 }
 
-bool placeJobSeeker(Query& query, const ShownReport& request)
+Claim placeJobSeeker(Query& query, const ShownReport& request)
 {
     const int employeeId = request.EmployeeID;
     const int jobId = request.JobID;
     const RequestStamp stamp = readRequest(query, request.ReportID);
-    // Each claim locks its row until the transaction ends, so a second desk waits
-    // and then finds it taken.
-    if (!dropRequest(query, request.ReportID))
-        return false;
+    // Each hold locks its row until the transaction ends, so a second desk waits and
+    // then finds the request gone, the position taken or the job seeker placed.
+    if (!run(query, "update Report set Accept=Accept where ReportID=", request.ReportID) ||
+        !holdOpenJob(query, jobId))
+        return Claim::AlreadyDecided;
+    if (!run(query, "update Employee set Found=TRUE where Found IS NOT TRUE and ID=", employeeId)) {
+        // Another desk placed him after he asked. That placement removed his requests
+        // of the time; this one, and any other sent since, go the same way.
+        query.setStatement(
+            {"delete from Report where EmployeeID=? and \"From\"<>?;", {employeeId, Role::SysAdmin}});
+        query.execute();
+        return Claim::JobSeekerPlaced;
+    }
     recordDecision(query, request, stamp, QStringLiteral("accepted"));
     // Every report about the job seeker goes, the request on screen included.
     run(query, "delete from Report where EmployeeID=", employeeId);
     run(query, "delete from Employee_City where EmployeeID=", employeeId);
     run(query, "delete from Employee_Degree where EmployeeID=", employeeId);
-    if (!run(query, "update Employee set Found=TRUE where Found IS NOT TRUE and ID=", employeeId))
-        return false;
-    if (!run(query, "update Job set Requests=Requests-1, Filled=Filled+1 where Requests>0 and ID=", jobId))
-        return false;
+    run(query, "update Job set Requests=Requests-1, Filled=Filled+1 where ID=", jobId);
 
     query.setStatement(Statement("select * from Job where ID=" + QString::number(jobId) + ';'));
     query.open();
@@ -94,7 +101,7 @@ bool placeJobSeeker(Query& query, const ShownReport& request)
     // A job with no open position left needs none of its reports any more.
     if (openPositions <= 0)
         run(query, "delete from Report where JobID=", jobId);
-    return true;
+    return Claim::Decided;
 }
 
 QString deskUser()

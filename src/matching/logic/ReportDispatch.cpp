@@ -1,9 +1,8 @@
 #include "ReportDispatch.h"
 
+#include "database/DatabaseClock.h"
 #include "database/Query.h"
 #include "database/SqlValues.h"
-
-#include <QDateTime>
 
 namespace {
 
@@ -32,11 +31,6 @@ QString dashSeparated(const QString& format)
 
 } // namespace
 
-QString currentUtcTime()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-}
-
 QString reportDate(const QDate& day, const QLocale& locale)
 {
     return locale.toString(day, dashSeparated(locale.dateFormat(QLocale::ShortFormat)));
@@ -45,7 +39,7 @@ QString reportDate(const QDate& day, const QLocale& locale)
 void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender, bool accept)
 {
     const QString date = reportDate(QDate::currentDate());
-    const QString sentAt = currentUtcTime();
+    const QString sentAt = DatabaseClock::stamp();
     for (const QString& recipient : ReportParties) {
         if (recipient == sender)
             continue;
@@ -64,6 +58,24 @@ bool holdOpenJob(Query& query, int jobId)
     query.setStatement({"update Job set Requests=Requests where Requests>0 and ID=?;", {jobId}});
     query.execute();
     return query.rowsAffected() == 1;
+}
+
+bool holdWaitingJobSeeker(Query& query, int employeeId)
+{
+    query.setStatement({"update Employee set Found=Found where Found IS NOT TRUE and ID=?;", {employeeId}});
+    query.execute();
+    return query.rowsAffected() == 1;
+}
+
+QString holdRequestedMatch(Query& query, int employeeId, int jobId)
+{
+    // The job, then the job seeker: the order in which a placement locks them, so that
+    // two desks never wait for each other.
+    if (!holdOpenJob(query, jobId))
+        return QStringLiteral("This job has no open position left, so the request was not sent.");
+    if (!holdWaitingJobSeeker(query, employeeId))
+        return QStringLiteral("This job seeker has already been placed, so the request was not sent.");
+    return {};
 }
 
 QString dispatchConfirmation(const QString& sender)

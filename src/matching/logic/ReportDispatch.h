@@ -15,13 +15,9 @@ inline const std::array<QString, 3> ReportParties = {Role::SysAdmin, Role::Emplo
 // separator the locale uses.
 QString reportDate(const QDate& day, const QLocale& locale = QLocale());
 
-// The moment as the record keeps it: ISO 8601 in UTC, to the second
-// ("2026-12-15T12:34:56Z"), so that texts sort in time order on every engine.
-QString currentUtcTime();
-
 // Writes one report row for each party other than the sender, dated today and
-// stamped with the sending time, through `query`. Shows nothing and opens no
-// transaction, so it can join the caller's. Throws DbError.
+// stamped with the sending time of the database's clock, through `query`. Shows
+// nothing and opens no transaction, so it can join the caller's. Throws DbError.
 void writeReports(Query& query, int employeeId, int employerId, int jobId, const QString& sender,
                   bool accept);
 
@@ -29,6 +25,16 @@ void writeReports(Query& query, int employeeId, int employerId, int jobId, const
 // open position, so no desk fills the last one before the caller commits. False
 // when no position is open. Throws DbError.
 [[nodiscard]] bool holdOpenJob(Query& query, int jobId);
+
+// Holds the job seeker unplaced for the caller's transaction: locks his row while he
+// is not placed, so no desk places him before the caller commits. False when he is
+// placed already. Throws DbError.
+[[nodiscard]] bool holdWaitingJobSeeker(Query& query, int employeeId);
+
+// Holds what a user's request asks for, for the caller's transaction: an open
+// position of the job for a job seeker not placed yet. Returns why the request
+// cannot be sent, or an empty text when it can. Throws DbError.
+QString holdRequestedMatch(Query& query, int employeeId, int jobId);
 
 // The sender's confirmation once the rows are stored.
 QString dispatchConfirmation(const QString& sender);
