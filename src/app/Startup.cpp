@@ -2,6 +2,7 @@
 
 #include "Forms.h"
 #include "database/Database.h"
+#include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "navigation/Main.h"
 #include "session/Settings.h"
@@ -22,6 +23,9 @@ std::unique_ptr<Forms> start()
         Database::open(Settings::databaseLocation());
         PasswordHash::prepareStandIn();
         return std::make_unique<Forms>();
+    } catch (const DbError& error) {
+        Dialogs::error(error);
+        return nullptr;
     } catch (const std::exception& error) {
         Dialogs::error(QString::fromUtf8(error.what()));
         return nullptr;

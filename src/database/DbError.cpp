@@ -1,22 +1,11 @@
 #include "DbError.h"
 
-namespace {
+#include "ErrorTexts.h"
+#include "PasswordFile.h"
 
-// SQLite's SQLITE_BUSY and SQLITE_LOCKED (with their extended codes), PostgreSQL's
-// deadlock_detected and serialization_failure.
-bool isConflictCode(const QString& code)
+DbError::DbError(const QString& message, Kind kind) : std::runtime_error(message.toStdString()), m_kind(kind)
 {
-    // PostgreSQL's codes are five-character SQLSTATEs; SQLite's are result codes.
-    if (code.size() == 5)
-        return code == QLatin1String("40P01") || code == QLatin1String("40001");
-    bool isNumber = false;
-    const int sqliteCode = code.toInt(&isNumber) & 0xff;
-    return isNumber && (sqliteCode == 5 || sqliteCode == 6);
 }
-
-} // namespace
-
-DbError::DbError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
 DbError DbError::fromSql(const QSqlError& error)
 {
@@ -26,7 +15,35 @@ DbError DbError::fromSql(const QSqlError& error)
         text = error.text().trimmed();
     if (!error.driverText().isEmpty() && !text.contains(error.driverText()))
         text = error.driverText() + ": " + text;
-    DbError result(text);
-    result.m_conflict = isConflictCode(error.nativeErrorCode());
+    const QString code = error.nativeErrorCode();
+    DbError result(text, ErrorTexts::classify(code, text));
+    // A lock wait that ran out has already waited as long as a desk should.
+    result.m_conflict = result.m_kind == Kind::Busy && code != QLatin1String("55P03");
     return result;
+}
+
+DbError DbError::connectionFailed(const QString& where, const QSqlError& error)
+{
+    const DbError cause = fromSql(error);
+    QString message = QString("Cannot connect to the database %1: %2").arg(where, cause.message());
+    Kind kind = cause.kind();
+    if (kind == Kind::NoPassword) {
+        const QString file = PasswordFile::path();
+        if (PasswordFile::isOpenToOthers(file)) {
+            kind = Kind::PasswordFileOpen;
+            message +=
+                QString("\nThe password file %1 has group or world access; libpq ignores it.").arg(file);
+        }
+    }
+    return DbError(message, kind);
+}
+
+QString DbError::operatorText() const
+{
+    return m_kind == Kind::Other ? message() : ErrorTexts::sentence(m_kind);
+}
+
+QString DbError::details() const
+{
+    return m_kind == Kind::Other ? QString() : message();
 }

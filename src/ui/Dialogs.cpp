@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include "Window.h"
+#include "database/DbError.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -9,7 +10,7 @@
 namespace Dialogs {
 namespace {
 
-MessageHook g_messageHook;
+DetailedMessageHook g_messageHook;
 ModalHook g_modalHook;
 SaveFileHook g_saveFileHook;
 
@@ -41,15 +42,21 @@ QString titleFor(MessageKind kind)
 
 } // namespace
 
-void message(MessageKind kind, const QString& text)
+void message(MessageKind kind, const QString& text, const QString& details)
 {
     if (g_messageHook) {
-        g_messageHook(kind, text);
+        g_messageHook(kind, text, details);
         return;
     }
     QMessageBox box(iconFor(kind), titleFor(kind), text, QMessageBox::Ok, QApplication::activeModalWidget());
     box.setObjectName(QStringLiteral("MessageBox"));
+    box.setDetailedText(details);
     box.exec();
+}
+
+void error(const DbError& error)
+{
+    message(MessageKind::Error, error.operatorText(), error.details());
 }
 
 int runModal(Window& window)
@@ -67,6 +74,17 @@ QString saveFileName(const QString& caption, const QString& suggestedName, const
 }
 
 void setMessageHook(MessageHook hook)
+{
+    if (!hook) {
+        g_messageHook = nullptr;
+        return;
+    }
+    g_messageHook = [hook = std::move(hook)](MessageKind kind, const QString& text, const QString&) {
+        hook(kind, text);
+    };
+}
+
+void setMessageHook(DetailedMessageHook hook)
 {
     g_messageHook = std::move(hook);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <functional>
 
+class DbError;
 class Window;
 
 // The one seam through which windows show message boxes and run other windows
@@ -12,9 +13,12 @@ namespace Dialogs {
 
 enum class MessageKind { Error, Information, Warning };
 
-// A box with a single OK button; returns when it is closed.
-void message(MessageKind kind, const QString& text);
-inline void error(const QString& text) { message(MessageKind::Error, text); }
+// A box with a single OK button; returns when it is closed. `details` lies under
+// the box's Show Details button.
+void message(MessageKind kind, const QString& text, const QString& details = {});
+inline void error(const QString& text, const QString& details = {}) { message(MessageKind::Error, text, details); }
+// A database error: what happened in the operator's words, the database's own beneath.
+void error(const DbError& error);
 inline void information(const QString& text) { message(MessageKind::Information, text); }
 inline void warning(const QString& text) { message(MessageKind::Warning, text); }
 
@@ -25,9 +29,11 @@ int runModal(Window& window);
 QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter);
 
 using MessageHook = std::function<void(MessageKind, const QString&)>;
+using DetailedMessageHook = std::function<void(MessageKind, const QString& text, const QString& details)>;
 using ModalHook = std::function<int(Window&)>;
 using SaveFileHook = std::function<QString(const QString& caption, const QString& suggestedName)>;
-void setMessageHook(MessageHook hook);
+void setMessageHook(MessageHook hook); // sees the texts without their details
+void setMessageHook(DetailedMessageHook hook);
 void setModalHook(ModalHook hook);
 void setSaveFileHook(SaveFileHook hook);
 void resetHooks();

@@ -101,7 +101,7 @@ QModelIndex QueryGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
                 query.fetchMore();
         }
     } catch (const DbError& error) {
-        Dialogs::error(error.message());
+        Dialogs::error(error);
     }
     return QTableView::moveCursor(action, modifiers);
 }
@@ -128,6 +128,6 @@ void QueryGrid::moveQuery(const QModelIndex& current)
     try {
         m_model->query().seek(current.row());
     } catch (const DbError& error) {
-        Dialogs::error(error.message());
+        Dialogs::error(error);
     }
 }

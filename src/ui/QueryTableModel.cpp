@@ -78,7 +78,7 @@ void QueryTableModel::fetchMore(const QModelIndex& parent)
     try {
         m_query.fetchMore();
     } catch (const DbError& error) {
-        Dialogs::error(error.message());
+        Dialogs::error(error);
     }
 }
 

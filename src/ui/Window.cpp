@@ -36,7 +36,7 @@ void Window::runCommand(const std::function<void()>& command)
     try {
         command();
     } catch (const DbError& error) {
-        Dialogs::error(error.message());
+        Dialogs::error(error);
     }
 }
 
