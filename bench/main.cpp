@@ -7,6 +7,9 @@
 //   karvel-bench --postgres DBNAME    the figures for the PostgreSQL database DBNAME on
 //                                     the server of libpq's environment (PGHOST, ...)
 //   karvel-bench --startup ENGINE AT  (internal) start as the program does, say "shown"
+//   karvel-bench --operator-home ENGINE AT
+//                                     the operator home open and idle until killed, after
+//                                     saying "shown" (bench/idle-home measures its CPU time)
 //
 // KARVEL_BENCH_RESULTS=FILE saves each figure; KARVEL_BENCH_COMPARE=FILE shows each
 // figure beside the one saved in FILE (bench/run: PostgreSQL beside SQLite).
@@ -18,6 +21,8 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "navigation/Main.h"
+#include "navigation/SysOpHomeU.h"
+#include "session/Global.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,6 +32,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <unistd.h>
 
@@ -52,6 +58,21 @@ int startupChild(const DatabaseLocation& location)
     std::fputs("shown\n", stdout);
     std::fflush(stdout);
     _exit(0);
+}
+
+// The operator home shown, with its count of waiting requests and the watch on other
+// desks' work, left idle until the process is ended.
+int operatorHomeChild(const DatabaseLocation& location)
+{
+    Database::open(location);
+    Forms forms;
+    Global().UserRole = Role::SysAdmin;
+    Global().UserID = -1;
+    QTimer::singleShot(0, [] {
+        std::fputs("shown\n", stdout);
+        std::fflush(stdout);
+    });
+    return forms.SysOpHome().showModal();
 }
 
 // From starting a process to its main window shown, the median of three starts.
@@ -160,6 +181,8 @@ int main(int argc, char* argv[])
     try {
         if (args.size() == 3 && args[0] == "--startup")
             return startupChild(locationFrom(args[1], args[2]));
+        if (args.size() == 3 && args[0] == "--operator-home")
+            return operatorHomeChild(locationFrom(args[1], args[2]));
         if (args.size() == 2 && args[0] == "--postgres")
             return postgresFigures(args[1]);
         if (args.size() == 1)

@@ -4,11 +4,12 @@
 
 #include <memory>
 
+class ChangeWatch;
 class TMainForm;
 
 // The program's windows, created once in a fixed order and kept until the end.
 // The windows that open others find them here, through MatchingWindows and
-// NavigationWindows.
+// NavigationWindows. The windows that follow other desks' work share one watch.
 class Forms final : public NavigationWindows
 {
 public:
@@ -33,6 +34,8 @@ public:
     TStatistics& Statistics() const override { return *m_statistics; }
 
 private:
+    // Made first, so it outlives the windows that use it.
+    std::unique_ptr<ChangeWatch> m_changeWatch;
     std::unique_ptr<TMainForm> m_mainForm;
     std::unique_ptr<TEmployeesList> m_employeesList;
     std::unique_ptr<TEmployersList> m_employersList;

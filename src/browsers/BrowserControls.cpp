@@ -1,6 +1,7 @@
 #include "BrowserControls.h"
 
 #include "database/Query.h"
+#include "database/RowPages.h"
 #include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
@@ -18,11 +19,19 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
 namespace BrowserControls {
 namespace {
+
+// How far from its old place a kept row is looked for: rows that other desks added or
+// removed before it move it by as many places.
+constexpr int kKeptRowReach = 4 * RowPages::kPageRows;
+// Down to this row the rows before the old place are read page by page; further down a
+// long list is counted to its end instead, after which any page can be read by itself.
+constexpr int kWalkedRows = 16 * RowPages::kPageRows;
 
 QByteArray labelName(const char* controlName)
 {
@@ -145,6 +154,40 @@ void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButt
 bool offersExport(const GlobalState& context)
 {
     return context.UserRole == Role::SysAdmin && !context.ResultsMode && !context.JobSelectMode;
+}
+
+void readAgain(Query& list, const QString& key)
+{
+    const int around = list.position();
+    const QString kept = list.rowCount() > 0 ? list.readText(key) : QString();
+    list.close();
+    list.open();
+    if (kept.isEmpty() || moveToKey(list, key, kept, around) || list.rowCount() == 0)
+        return;
+    list.seek(std::min(around, list.rowCount() - 1));
+}
+
+bool moveToKey(Query& list, const QString& key, const QString& value, int around)
+{
+    const int column = list.columnIndex(key);
+    if (column < 0)
+        return false;
+    while (list.canFetchMore() && list.rowCount() <= around + kKeptRowReach) {
+        if (around > kWalkedRows) {
+            list.last();
+            break;
+        }
+        list.fetchMore();
+    }
+    for (int distance = 0; distance <= kKeptRowReach; ++distance) {
+        for (const int row : {around - distance, around + distance}) {
+            if (row >= 0 && row < list.rowCount() && list.text(row, column) == value) {
+                list.seek(row);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void exportList(QWidget* window, const QString& suggestedName, const ListWriter& write)

@@ -57,6 +57,15 @@ void showContacts(QGroupBox* group, FieldBinding& binding, bool shown);
 void layOut(QWidget* window, const QList<QWidget*>& grids, const QList<QPushButton*>& buttons, QWidget* ownGroup,
             QWidget* contactGroup, QWidget* technicalGroup);
 
+// F5: reads `list` again, statement and filter as they are, and keeps its current row,
+// found by its `key` near where it stood, when it is still listed; otherwise the row
+// now standing in its place becomes current.
+void readAgain(Query& list, const QString& key);
+
+// Makes the row whose `key` reads `value` current, looking for it near the row number
+// `around`. False when it is not there.
+bool moveToKey(Query& list, const QString& key, const QString& value, int around);
+
 // Only the operator's own lists, opened from his home with the browse context reset,
 // offer an export: never a user's profile, a job selection, search results or a report's details.
 bool offersExport(const GlobalState& context);

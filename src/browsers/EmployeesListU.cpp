@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -169,6 +170,22 @@ void TEmployeesList::AcceptButtonClick()
 void TEmployeesList::BitBtn1Click()
 {
     closeWith(2);
+}
+
+void TEmployeesList::RefreshKeyPress()
+{
+    runCommand([this] {
+        BrowserControls::readAgain(*m_query, "ID");
+        m_acceptButton->setEnabled(m_query->rowCount() > 0);
+    });
+}
+
+void TEmployeesList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5)
+        RefreshKeyPress();
+    else
+        Window::keyPressEvent(event);
 }
 
 void TEmployeesList::ExportButtonClick()

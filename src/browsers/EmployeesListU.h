@@ -24,6 +24,11 @@ public:
     void AcceptButtonClick();
     void BitBtn1Click();
     void ExportButtonClick();
+    // F5: reads the lists again, keeping the current rows that are still listed.
+    void RefreshKeyPress();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QGroupBox* personalGroup();

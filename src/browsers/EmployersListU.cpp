@@ -9,6 +9,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace {
@@ -184,6 +185,28 @@ void TEmployersList::AcceptButtonClick()
         Global().SelectedJobID = int(m_jobQuery->readInt("ID"));
         closeWith(3);
     });
+}
+
+void TEmployersList::RefreshKeyPress()
+{
+    runCommand([this] {
+        // Reading the leading list again reads the one it leads through the link.
+        Query& leading = m_resultsMode ? *m_jobQuery : *m_erQuery;
+        Query& led = m_resultsMode ? *m_erQuery : *m_jobQuery;
+        const int around = led.position();
+        const QString kept = led.rowCount() > 0 ? led.readText("ID") : QString();
+        BrowserControls::readAgain(leading, "ID");
+        if (!kept.isEmpty())
+            BrowserControls::moveToKey(led, "ID", kept, around);
+    });
+}
+
+void TEmployersList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5)
+        RefreshKeyPress();
+    else
+        Window::keyPressEvent(event);
 }
 
 void TEmployersList::ExportButtonClick()

@@ -23,6 +23,11 @@ public:
     void OKButtonClick();
     void AcceptButtonClick();
     void ExportButtonClick();
+    // F5: reads the lists again, keeping the current rows that are still listed.
+    void RefreshKeyPress();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QGroupBox* generalGroup();

@@ -3,6 +3,7 @@
 #include "MatchingWindows.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
+#include "database/ChangeWatch.h"
 #include "database/Database.h"
 #include "database/Query.h"
 #include "logic/ReportDecision.h"
@@ -75,7 +76,8 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text, cons
 
 } // namespace
 
-TReport::TReport(MatchingWindows& windows) : Window("TReport", "Report"), m_windows(windows)
+TReport::TReport(MatchingWindows& windows, ChangeWatch& changes)
+    : Window("TReport", "Report"), m_windows(windows), m_changes(changes)
 {
     QFont normal = font();
     normal.setPixelSize(11);
@@ -96,6 +98,10 @@ TReport::TReport(MatchingWindows& windows) : Window("TReport", "Report"), m_wind
     m_fromLabel = value(panel, "FromLabel", 8);
     m_toLabel = value(panel, "ToLabel", 24);
     m_dateLabel = value(panel, "DateLabel", 40);
+    // Between the date and the text, while the report on screen is decided elsewhere.
+    m_decidedLabel = Controls::label(panel, "DecidedLabel", kAlreadyDecided);
+    m_decidedLabel->setGeometry(8, 56, 292 - 16, 15);
+    m_decidedLabel->hide();
 
     m_memo = Controls::memo(panel, "Memo", "Report");
     m_memo->setReadOnly(true);
@@ -114,16 +120,22 @@ TReport::TReport(MatchingWindows& windows) : Window("TReport", "Report"), m_wind
 
     m_query = new Query(this);
     m_query->setObjectName("Query");
+    m_followQuery = new Query(this);
+    m_followQuery->setObjectName("FollowQuery");
+    m_followQuery->setReading(Query::Reading::Whole);
 
     connect(m_nextButton, &QPushButton::clicked, this, &TReport::NextButtonClick);
     connect(m_jobButton, &QPushButton::clicked, this, &TReport::JobButtonClick);
     connect(m_employeeButton, &QPushButton::clicked, this, &TReport::EmployeeButtonClick);
     connect(m_acceptButton, &QPushButton::clicked, this, &TReport::AcceptButtonClick);
     connect(m_rejectButton, &QPushButton::clicked, this, &TReport::RejectButtonClick);
+    connect(&m_changes, &ChangeWatch::changed, this, &TReport::ChangesChange);
+    connect(this, &QDialog::finished, this, [this] { m_changes.stop(this); });
 }
 
 void TReport::FormShow()
 {
+    m_changes.start(this);
     Global().ResetBrowseContext();
     Global().ReportView = true;
     LoadReports();
@@ -152,6 +164,7 @@ void TReport::clearShownReport()
     for (QLabel* label : {m_fromLabel, m_toLabel, m_dateLabel})
         label->clear();
     m_memo->clear();
+    m_decidedLabel->hide();
     m_acceptButton->setEnabled(false);
     m_rejectButton->setEnabled(false);
 }
@@ -190,6 +203,29 @@ void TReport::ComposeReportText()
     m_nextButton->setEnabled(!shown.decides);
     Global().ContactsUnlocked = shown.contactsUnlocked;
     m_memo->setPlainText(shown.text);
+}
+
+void TReport::ChangesChange()
+{
+    if (isVisible() && m_shown.ReportID != -1)
+        runCommand([this] { followShownReport(); });
+}
+
+void TReport::followShownReport()
+{
+    const GlobalState& g = Global();
+    m_followQuery->setStatement(reportsFromStatement(g.UserRole, g.UserID, m_shown.ReportID));
+    m_followQuery->open();
+    const bool listed = !m_followQuery->eof() && m_followQuery->readInt("ReportID") == m_shown.ReportID;
+    const bool followed = m_followQuery->rowCount() > (listed ? 1 : 0);
+    m_followQuery->close();
+    if (listed)
+        return;
+    m_acceptButton->setEnabled(false);
+    m_rejectButton->setEnabled(false);
+    m_decidedLabel->show();
+    m_nextButton->setEnabled(true);
+    setNextCaption(followed ? kNextCaption : kCloseCaption);
 }
 
 void TReport::NextButtonClick()

@@ -6,6 +6,7 @@
 #include <functional>
 
 enum class Claim;
+class ChangeWatch;
 class MatchingWindows;
 class Query;
 class QLabel;
@@ -14,13 +15,15 @@ class QPushButton;
 
 // The report reader: the signed-in party reads the reports addressed to it, oldest
 // first; job seekers and employers delete each as they move on, the operator
-// accepts or rejects each request. Also writes every report (SendReports).
+// accepts or rejects each request. Also writes every report (SendReports). While
+// open it follows the other desks' work through `changes`: a report on screen that
+// another desk has decided can no longer be decided here.
 class TReport : public Window
 {
     Q_OBJECT
 
 public:
-    explicit TReport(MatchingWindows& windows);
+    TReport(MatchingWindows& windows, ChangeWatch& changes);
 
     void FormShow() override;
     void NextButtonClick();
@@ -28,6 +31,7 @@ public:
     void EmployeeButtonClick();
     void AcceptButtonClick();
     void RejectButtonClick();
+    void ChangesChange();
 
     // Opens the reader's list afresh with no report shown.
     void LoadReports();
@@ -47,6 +51,9 @@ private:
     // No report on screen: empty texts, nothing to decide.
     void clearShownReport();
     void deleteShownReport();
+    // Whether the report on screen is still listed; when it is gone, it can no longer
+    // be decided and Next offers what follows it, if anything does.
+    void followShownReport();
     // Writes the operator's result reports inside the caller's transaction.
     void writeDecision(bool accept);
     // Runs the claim of a decision and, when it is decided, its result reports as one
@@ -57,12 +64,15 @@ private:
     void finishDecision(Claim outcome);
 
     MatchingWindows& m_windows;
+    ChangeWatch& m_changes;
     Query* m_query;
+    Query* m_followQuery;
     ShownReport m_shown;
 
     QLabel* m_fromLabel;
     QLabel* m_toLabel;
     QLabel* m_dateLabel;
+    QLabel* m_decidedLabel;
     QPlainTextEdit* m_memo;
     QPushButton* m_jobButton;
     QPushButton* m_employeeButton;

@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -38,6 +39,8 @@ private slots:
     void listsOpenPlainAfterASearch();
     void reportsOnlyThoseForTheOperator_data();
     void reportsOnlyThoseForTheOperator();
+    void waitingCountsWhatHisReaderLists_data();
+    void waitingCountsWhatHisReaderLists();
 };
 
 void TestSysOpHome::layoutAndTexts()
@@ -177,6 +180,48 @@ void TestSysOpHome::reportsOnlyThoseForTheOperator()
     if (!reader)
         QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
     QVERIFY(!forms.SysOpHome().findChild<Query*>("Query")->isOpen());
+}
+
+void TestSysOpHome::waitingCountsWhatHisReaderLists_data()
+{
+    QTest::addColumn<QStringList>("recipients");
+    QTest::addColumn<bool>("jobSeekerGone");
+    QTest::addColumn<int>("waiting");
+    QTest::newRow("none") << QStringList{} << false << 0;
+    QTest::newRow("for the parties alone") << QStringList{"Employee", "Employer"} << false << 0;
+    QTest::newRow("recipient word in another case") << QStringList{"sysadmin"} << false << 0;
+    QTest::newRow("two for the operator") << QStringList{"SysAdmin", "Employer", "SysAdmin"} << false << 2;
+    QTest::newRow("the job seeker's row is gone") << QStringList{"SysAdmin"} << true << 0;
+}
+
+void TestSysOpHome::waitingCountsWhatHisReaderLists()
+{
+    QFETCH(QStringList, recipients);
+    QFETCH(bool, jobSeekerGone);
+    QFETCH(int, waiting);
+    TestDatabase db;
+    Forms forms;
+    const qint64 employee = db.addEmployee();
+    const qint64 employer = db.addEmployer();
+    const qint64 job = db.addJob(employer);
+    for (const QString& recipient : recipients)
+        db.addReport(employee, employer, job, Role::Employee, recipient);
+    if (jobSeekerGone)
+        db.exec("delete from Employee where ID = ?", {employee});
+    signInOperator();
+
+    UiScript ui;
+    ui.onModal("TSysOpHome", [&](Window& home) {
+        auto* label = child<QLabel>(home, "WaitingLabel");
+        QCOMPARE(label->text(), "Requests waiting: " + QString::number(waiting));
+        QCOMPARE(label->accessibleName(), label->text());
+        QVERIFY(label->isVisible());
+        QVERIFY(!child<QLabel>(home, "ConnectionLabel")->isVisible());
+        static_cast<TSysOpHome&>(home).Button4Click();
+    });
+    forms.SysOpHome().showModal();
+    QVERIFY(ui.problems.isEmpty());
+    QVERIFY(ui.messages.isEmpty());
 }
 
 KARVEL_TEST_MAIN(TestSysOpHome)
