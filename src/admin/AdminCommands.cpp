@@ -202,8 +202,8 @@ int printPostgresCommands(const DatabaseLocation& location, const QString& file,
     const QString connection = shellQuoted(location.conninfo);
     const QString path = shellQuoted(QFileInfo(file).absoluteFilePath());
     io.out << "The database is " << location.describe() << ": PostgreSQL's own tools copy it. Nothing was done.\n"
-           << "Back it up, while the desks keep working, with:\n"
-           << "  pg_dump --format=custom --file=" << path << ' ' << connection << "\n"
+           << "Back it up, while the desks keep working, into a file readable by its owner only, with:\n"
+           << "  (umask 077 && pg_dump --format=custom --file=" << path << ' ' << connection << ")\n"
            << "Put that copy back, once Karvel is closed on every desk, with:\n"
            << "  pg_restore --clean --if-exists --dbname=" << connection << ' ' << path << "\n"
            << "Both read the password from ~/.pgpass or PGPASSWORD." << Qt::endl;

@@ -1,77 +1,102 @@
 #include "DatabaseCopies.h"
 
 #include "database/DbError.h"
+#include "database/PendingFile.h"
 #include "database/SqliteBackup.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DatabaseCopies {
 namespace {
 
-// A file written under a name of its own beside `target` and given the name `target`
-// in one step when done: no reader ever finds half a copy under that name, and a copy
-// cut short leaves only the temporary file, which goes with this object. Readable by
-// its owner only, as QTemporaryFile makes it.
-class PendingFile
+QString systemError()
 {
-public:
-    explicit PendingFile(const QString& target) : m_target(target), m_file(target + ".XXXXXX.partial")
-    {
-        if (!m_file.open())
-            throw DbError(QString("Cannot create a file beside %1: %2").arg(target, m_file.errorString()));
-        // SQLite writes it through a descriptor of its own; closing this one later, while
-        // SQLite holds the file, would drop SQLite's locks on it.
-        m_file.close();
-    }
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
 
-    QString path() const { return m_file.fileName(); }
+// Writes a copy of the database `source` as `pending`.
+void copyInto(PendingFile& pending, const QString& source)
+{
+    if (!pending.open())
+        throw DbError(
+            QString("Cannot create a file beside %1: %2").arg(pending.target(), pending.errorString()));
+    // SQLite writes it through a descriptor of its own; closing this one later, while
+    // SQLite holds the file, would drop SQLite's locks on it.
+    pending.close();
+    SqliteBackup::copy(source, pending.path());
+}
 
-    void putInPlace(bool replace)
-    {
-        // rename(2) replaces an existing target in the same step; QFile refuses one.
-        QFile file(path());
-        const bool done = replace ? std::rename(QFile::encodeName(path()).constData(),
-                                                QFile::encodeName(m_target).constData()) == 0
-                                  : file.rename(m_target);
-        if (!done)
-            throw DbError(QString("Cannot write %1: %2")
-                              .arg(m_target, replace ? QString::fromLocal8Bit(std::strerror(errno))
-                                                     : file.errorString()));
-        m_file.setAutoRemove(false);
-    }
+void putInPlace(PendingFile& pending, bool replace)
+{
+    if (!pending.commit(replace))
+        throw DbError(QString("Cannot write %1: %2").arg(pending.target(), pending.errorString()));
+}
 
-private:
-    QString m_target;
-    QTemporaryFile m_file;
-};
+// Gives the file `path` the group and the mode of the file `model`, so that the desk
+// users' group keeps its access.
+void takeGroupAndMode(const QString& path, const QString& model)
+{
+    struct stat info {};
+    const QByteArray file = QFile::encodeName(path);
+    if (stat(QFile::encodeName(model).constData(), &info) != 0 ||
+        chown(file.constData(), uid_t(-1), info.st_gid) != 0 || chmod(file.constData(), info.st_mode & 07777) != 0)
+        throw DbError(QString("Cannot give %1 the group and mode of %2: %3").arg(path, model, systemError()));
+}
+
+// Keeps the file `database` under the name `kept` as well; refuses an existing `kept`.
+void keepAside(const QString& database, const QString& kept)
+{
+    if (link(QFile::encodeName(database).constData(), QFile::encodeName(kept).constData()) != 0)
+        throw DbError(QString("Cannot keep %1 as %2: %3").arg(database, kept, systemError()));
+}
 
 } // namespace
 
 void backup(const QString& database, const QString& file, bool replace)
 {
     PendingFile copy(file);
-    SqliteBackup::copy(database, copy.path());
-    copy.putInPlace(replace);
+    copyInto(copy, database);
+    putInPlace(copy, replace);
 }
 
 QString restore(const QString& file, const QString& database)
 {
     if (!QFileInfo::exists(database)) {
         PendingFile restored(database);
-        SqliteBackup::copy(file, restored.path());
-        restored.putInPlace(false);
+        copyInto(restored, file);
+        putInPlace(restored, false);
         return {};
     }
     const QString kept =
         database + ".replaced-" + QDateTime::currentDateTimeUtc().toString("yyyyMMdd'T'HHmmss'Z'");
-    backup(database, kept, false);
-    SqliteBackup::copy(file, database);
+    bool keptMade = false;
+    try {
+        if (SqliteBackup::readable(database)) {
+            backup(database, kept, false);
+            keptMade = true;
+            SqliteBackup::copy(file, database);
+        } else {
+            // SQLite cannot read it, so it cannot copy it either: the file itself is kept.
+            PendingFile restored(database);
+            copyInto(restored, file);
+            takeGroupAndMode(restored.path(), database);
+            keepAside(database, kept);
+            keptMade = true;
+            putInPlace(restored, true);
+        }
+    } catch (const DbError& error) {
+        QString message =
+            error.message() + "\nNothing was replaced: the database " + database + " is as it was.";
+        if (keptMade && !QFile::remove(kept))
+            message += " Its copy " + kept + " is still there.";
+        throw DbError(message);
+    }
     return kept;
 }
 

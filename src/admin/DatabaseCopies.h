@@ -13,12 +13,14 @@ namespace DatabaseCopies {
 void backup(const QString& database, const QString& file, bool replace);
 
 // Puts the Karvel database `file` (see Database::checkFile) in place of the database
-// file `database`. An
-// existing database is first copied beside it as DATABASE.replaced-<UTC time>, whose
-// path is returned (empty when there was none); then the backup's content replaces its
+// file `database`, and returns where the replaced database is kept (empty when there
+// was none): beside it as DATABASE.replaced-<UTC time>.
+// A readable database is copied there first; then the backup's content replaces its
 // content in one transaction, so desks that have it open read the restored records at
 // their next statement instead of writing on into a file that is no longer in place.
-// Throws DbError.
+// A file that is no readable database cannot be copied: it takes the new name itself
+// and the restored database takes its place, with its group and mode.
+// On failure nothing is replaced and no kept copy is left behind; the DbError says so.
 QString restore(const QString& file, const QString& database);
 
 } // namespace DatabaseCopies

@@ -2,6 +2,7 @@
 
 #include "BrowserControls.h"
 #include "database/Query.h"
+#include "database/TextOrder.h"
 #include "session/Global.h"
 #include "ui/Controls.h"
 #include "ui/FieldBinding.h"
@@ -28,8 +29,9 @@ TEmployeesList::TEmployeesList() : Window("TEmployeesList", kCaption)
     // The job seekers are read a page at a time (their order is chosen at each
     // showing); the current one's cities and certificates are read by his key on each move.
     m_query = query(this, "Query", kDefaultStatement, Qt::CaseInsensitive, Query::Reading::Pages);
-    m_cityQuery = query(this, "CityQuery", "select * from Employee_City order by City;", Qt::CaseInsensitive,
-                        Query::Reading::Whole);
+    m_cityQuery =
+        query(this, "CityQuery", "select * from Employee_City order by " + TextOrder::bytewise("City"),
+              Qt::CaseInsensitive, Query::Reading::Whole);
     m_degreeQuery = query(this, "DegreeQuery",
                           "select * from Employee_Degree, Degree where DegreeID = ID order by ID desc;",
                           Qt::CaseInsensitive, Query::Reading::Whole);

@@ -16,9 +16,13 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using TestSupport::AdminOutcome;
 using TestSupport::fileMode;
@@ -98,13 +102,81 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
+// The group that the desk users share: one other than the test's own when it may
+// give a file any group (as root), so that a file made with the test's group shows.
+gid_t deskGroup()
+{
+    return geteuid() == 0 ? gid_t(4242) : getegid();
+}
+
+gid_t fileGroup(const QString& path)
+{
+    struct stat info {};
+    if (stat(QFile::encodeName(path).constData(), &info) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    return info.st_gid;
+}
+
+// The folder set up for the desk users' group, as the README says: the database
+// shared by the group, read and written by its members only.
+void shareWithTheDesks(const QString& database)
+{
+    const QByteArray path = QFile::encodeName(database);
+    if (chown(path.constData(), uid_t(-1), deskGroup()) != 0 || chmod(path.constData(), 0660) != 0)
+        qFatal("cannot give %s to the desks' group", qPrintable(database));
+}
+
+// No file of this process grows beyond `bytes` while it lives, as when the disk is
+// full: a write past it fails (and raises no signal).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_handler(signal(SIGXFSZ, SIG_IGN))
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        const rlimit limit{bytes, m_saved.rlim_max};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            qFatal("cannot limit the size of files");
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_handler;
+};
+
+void writeScript(const QString& path, const QByteArray& text)
+{
+    write(path, text);
+    if (!QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qFatal("cannot make %s executable", qPrintable(path));
+}
+
+// Job seekers of some 4 KB each, `rows` of them: a database of several copy steps.
+void addFiller(TestDatabase& db, int rows)
+{
+    db.exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                    "INSERT INTO Employee (\"First Name\", Job, Resume) "
+                    "SELECT 'Filler', 'Filler', hex(zeroblob(2000)) FROM n")
+                .arg(rows));
+}
+
 // Another desk that keeps writing on a connection of its own. Each transaction adds one
 // job seeker and one city row for him, so in every state that was ever committed the
 // two counts of its rows are equal.
 class SteadyWriter
 {
 public:
-    explicit SteadyWriter(const QString& path) : m_thread(QThread::create([this, path] { run(path); }))
+    // A desk pauses for `pause` between its transactions; one that never does commits
+    // in a tight loop and leaves the file free only for moments.
+    explicit SteadyWriter(const QString& path, std::chrono::milliseconds pause = std::chrono::milliseconds(5))
+        : m_pause(pause), m_thread(QThread::create([this, path] { run(path); }))
     {
         m_thread->start();
     }
@@ -157,15 +229,14 @@ private:
                 step("COMMIT");
                 if (m_failure.isEmpty())
                     ++m_committed;
-                // A desk pauses between its transactions, however briefly; one that never
-                // does keeps the file's lock and starves every reader.
-                QThread::msleep(5);
+                QThread::msleep(m_pause.count());
             }
             db.close();
         }
         QSqlDatabase::removeDatabase(name);
     }
 
+    std::chrono::milliseconds m_pause;
     std::atomic<bool> m_stop = false;
     std::atomic<int> m_committed = 0;
     std::atomic<bool> m_failed = false;
@@ -183,6 +254,7 @@ class TestBackup : public QObject
 private slots:
     void cleanup() { QFile::remove(Settings::filePath()); }
     void backupWhileAnotherDeskWrites();
+    void backupWhileADeskWritesWithoutPause();
     void backupWritesOnlyAWholeNewCopy_data();
     void backupWritesOnlyAWholeNewCopy();
     void restoreRefusesWhatIsNoKarvelDatabase_data();
@@ -190,6 +262,10 @@ private slots:
     void restoreReplacesOnlyWhenForced();
     void restorePutsTheBackupInPlace_data();
     void restorePutsTheBackupInPlace();
+    void restoreReplacesEvenADamagedDatabase_data();
+    void restoreReplacesEvenADamagedDatabase();
+    void failedRestoreReplacesNothing_data();
+    void failedRestoreReplacesNothing();
     void postgresPrintsTheCommands_data();
     void postgresPrintsTheCommands();
 };
@@ -200,9 +276,7 @@ void TestBackup::backupWhileAnotherDeskWrites()
         QSKIP("pg_dump copies a PostgreSQL database; the tool only names it.");
     TestDatabase db;
     // Some 20 MB: the copy takes several steps, and the other desk commits between them.
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-            "INSERT INTO Employee (\"First Name\", Job, Resume) "
-            "SELECT 'Filler', 'Filler', hex(zeroblob(2000)) FROM n");
+    addFiller(db, 5000);
     Settings::setDatabaseDir(db.directory());
     const QString database = Database::filePath(db.directory());
     QTemporaryDir target;
@@ -229,6 +303,36 @@ void TestBackup::backupWhileAnotherDeskWrites()
     QVERIFY2(before.first <= employees && employees <= after.first,
              qPrintable(QString("%1 <= %2 <= %3").arg(before.first).arg(employees).arg(after.first)));
     QCOMPARE(onFile(file, {"SELECT COUNT(*) FROM Employee WHERE Job = 'Filler'"}).toInt(), 5000);
+}
+
+void TestBackup::backupWhileADeskWritesWithoutPause()
+{
+    if (onPostgres())
+        QSKIP("pg_dump copies a PostgreSQL database; the tool only names it.");
+    TestDatabase db;
+    addFiller(db, 2000);
+    Settings::setDatabaseDir(db.directory());
+    const QString database = Database::filePath(db.directory());
+    QTemporaryDir target;
+
+    SteadyWriter writer(database, std::chrono::milliseconds(0));
+    QTRY_VERIFY_WITH_TIMEOUT(writer.committed() >= 20 || writer.failed(), 30000);
+    const int committedBefore = writer.committed();
+    int previous = 0;
+    for (int run = 1; run <= 20; ++run) {
+        const QString file = target.filePath(QString("karvel-backup-%1.db").arg(run));
+        const AdminOutcome backup = runAdmin({"backup", file});
+        QVERIFY2(backup.status == 0, qPrintable(QString("backup %1 of 20: %2").arg(run).arg(backup.err)));
+        // One committed state each, none older than the one before.
+        const auto [employees, cities] = SteadyWriter::counts(file);
+        QCOMPARE(cities, employees);
+        QVERIFY2(employees >= previous, qPrintable(QString("%1 >= %2").arg(employees).arg(previous)));
+        previous = employees;
+    }
+    const int committedDuring = writer.committed() - committedBefore;
+    writer.stop();
+    QVERIFY2(writer.failure().isEmpty(), qPrintable(writer.failure()));
+    QVERIFY2(committedDuring > 20, "the other desk wrote all along");
 }
 
 void TestBackup::backupWritesOnlyAWholeNewCopy_data()
@@ -457,6 +561,102 @@ void TestBackup::restorePutsTheBackupInPlace()
     QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), Schema::kVersion);
 }
 
+void TestBackup::restoreReplacesEvenADamagedDatabase_data()
+{
+    QTest::addColumn<QString>("replaced"); // what the database file holds
+    QTest::newRow("a sound database") << "sound";
+    QTest::newRow("text") << "text";
+    QTest::newRow("a database whose header was overwritten") << "header";
+}
+
+void TestBackup::restoreReplacesEvenADamagedDatabase()
+{
+    QFETCH(QString, replaced);
+    if (onPostgres())
+        QSKIP("pg_restore restores a PostgreSQL database; the tool only names it.");
+    const UsualUmask umask;
+    TestDatabase db;
+    db.addEmployee({{"First Name", "Backed up"}});
+    Settings::setDatabaseDir(db.directory());
+    QTemporaryDir folder;
+    const QString file = folder.filePath("backup.db");
+    QCOMPARE(runAdmin({"backup", file}).status, 0);
+    db.addEmployee({{"First Name", "Later"}});
+    const QString database = Database::filePath(db.directory());
+    Database::close();
+    if (replaced == "text") {
+        write(database, "These are not the records you are looking for.\n");
+    } else if (replaced == "header") {
+        QFile damaged(database);
+        QVERIFY(damaged.open(QIODevice::ReadWrite));
+        QCOMPARE(damaged.write(QByteArray(100, 'x')), 100);
+    }
+    shareWithTheDesks(database);
+    const QByteArray replacedBytes = contents(database);
+
+    const AdminOutcome outcome = runAdmin({"restore", file, "--force"});
+    QVERIFY2(outcome.status == 0, qPrintable(outcome.err));
+
+    QCOMPARE(namesIn(database), QStringList{"Backed up"});
+    // The desks' group still opens it.
+    QCOMPARE(fileMode(database), 0660);
+    QCOMPARE(fileGroup(database), deskGroup());
+    const QStringList folderNow = entries(db.directory());
+    QCOMPARE(folderNow.size(), 2);
+    QVERIFY2(QRegularExpression(R"(^karvel\.db\.replaced-\d{8}T\d{6}Z$)").match(folderNow.last()).hasMatch(),
+             qPrintable(folderNow.last()));
+    const QString kept = db.directory() + '/' + folderNow.last();
+    QVERIFY2(outcome.out.contains(kept), qPrintable(outcome.out));
+    if (replaced == "sound")
+        QCOMPARE(namesIn(kept), (QStringList{"Backed up", "Later"}));
+    else
+        QCOMPARE(contents(kept), replacedBytes);
+}
+
+void TestBackup::failedRestoreReplacesNothing_data()
+{
+    QTest::addColumn<double>("room"); // the largest file the disk takes, in database sizes
+    QTest::newRow("no room for the copy of the database") << 0.5;
+    QTest::newRow("room for the copy, not for the backup") << 2.0;
+}
+
+void TestBackup::failedRestoreReplacesNothing()
+{
+    QFETCH(double, room);
+    if (onPostgres())
+        QSKIP("pg_restore restores a PostgreSQL database; the tool only names it.");
+    TestDatabase db;
+    addFiller(db, 1000);
+    Settings::setDatabaseDir(db.directory());
+    QTemporaryDir folder;
+    const QString file = folder.filePath("backup.db");
+    QCOMPARE(runAdmin({"backup", file}).status, 0);
+    // The database in place is a new one, far smaller than the backup.
+    const QString database = Database::filePath(db.directory());
+    Database::close();
+    QVERIFY(QFile::remove(database));
+    Database::create(db.directory());
+    Database::open(db.location());
+    db.addEmployee({{"First Name", "Kept"}});
+    Database::close();
+    const qint64 size = QFileInfo(database).size();
+    QVERIFY(QFileInfo(file).size() > 4 * size);
+    const QByteArray before = contents(database);
+    const QStringList folderBefore = entries(db.directory());
+
+    AdminOutcome outcome;
+    {
+        const FileSizeLimit full(rlim_t(room * double(size)));
+        outcome = runAdmin({"restore", file, "--force"});
+    }
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("Nothing was replaced: the database " + database + " is as it was."),
+             qPrintable(outcome.err));
+    QCOMPARE(contents(database), before);
+    QCOMPARE(entries(db.directory()), folderBefore); // no copy of it left behind
+    QCOMPARE(namesIn(database), QStringList{"Kept"});
+}
+
 void TestBackup::postgresPrintsTheCommands_data()
 {
     QTest::addColumn<QString>("command");
@@ -481,19 +681,32 @@ void TestBackup::postgresPrintsTheCommands()
     QVERIFY(!QFileInfo::exists(file)); // it only says what to run
     QVERIFY(entries(folder.path()).isEmpty());
 
-    // Each command line, read back by the shell, gives its tool exactly these arguments.
+    // Each command line, run by the shell with stand-ins for the tools, gives its tool
+    // exactly these arguments; the dump is readable by its owner only from the start.
+    QTemporaryDir tools;
+    writeScript(tools.filePath("pg_dump"), "#!/bin/sh\n"
+                                           "for a; do case $a in --file=*) out=${a#--file=} ;; esac; done\n"
+                                           "printf '%s\\n' \"$@\" > \"$out\"\n");
+    writeScript(tools.filePath("pg_restore"), "#!/bin/sh\nprintf '%s\\n' \"$@\"\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("PATH", tools.path() + ':' + environment.value("PATH"));
+    const UsualUmask umask;
     const QMap<QString, QStringList> expected{
         {"pg_dump", {"--format=custom", "--file=" + file, db.location().conninfo}},
         {"pg_restore", {"--clean", "--if-exists", "--dbname=" + db.location().conninfo, file}}};
     for (const QString& tool : expected.keys()) {
-        const QStringList lines = outcome.out.split('\n').filter(QRegularExpression("^\\s*" + tool + " "));
+        const QStringList lines = outcome.out.split('\n').filter(QRegularExpression("\\b" + tool + " --"));
         QCOMPARE(lines.size(), 1);
         QProcess shell;
-        shell.start("/bin/sh", {"-c", "printf '%s\\n'" + lines.first().trimmed().mid(tool.size())});
+        shell.setProcessEnvironment(environment);
+        shell.start("/bin/sh", {"-c", lines.first()});
         QVERIFY(shell.waitForFinished());
-        QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-                 expected[tool]);
+        QCOMPARE(shell.exitCode(), 0);
+        const QByteArray arguments = tool == "pg_dump" ? contents(file) : shell.readAllStandardOutput();
+        QCOMPARE(QString::fromUtf8(arguments).split('\n', Qt::SkipEmptyParts), expected[tool]);
     }
+    QCOMPARE(fileMode(file), 0600);
+    QVERIFY(QFile::remove(file));
 
     // A password someone wrote into the settings file is never shown.
     QSettings(Settings::filePath(), QSettings::IniFormat)

@@ -1,6 +1,8 @@
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
+#include "admin/Generator.h"
 #include "browsers/logic/ListExport.h"
+#include "database/Database.h"
 #include "database/Query.h"
 #include "session/Global.h"
 #include "support/TestSupport.h"
@@ -9,6 +11,8 @@
 #include <QFile>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -16,8 +20,10 @@
 #include <stdexcept>
 
 using TestSupport::child;
+using TestSupport::fileMode;
 using TestSupport::TestDatabase;
 using TestSupport::UiScript;
+using TestSupport::UsualUmask;
 
 namespace {
 
@@ -245,6 +251,108 @@ QString asShown(const QString& text)
     return QString("=+-@").contains(text.front()) ? "'" + text : text;
 }
 
+// Runs a statement on the program's connection; throws on any error.
+void run(const QString& statement, const QVariantList& values = {})
+{
+    QSqlQuery query(Database::connection());
+    if (!query.prepare(statement))
+        throw std::runtime_error(qPrintable(statement + ": " + query.lastError().text()));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw std::runtime_error(qPrintable(statement + ": " + query.lastError().text()));
+}
+
+// A database of its own on the PostgreSQL server whose text follows ICU's en-US
+// collation, as an agency's server may be set up ('amsterdam' before 'Bucharest');
+// dropped with this object.
+class IcuDatabase
+{
+public:
+    IcuDatabase() : m_name(QString("karvel_test_icu_%1").arg(QCoreApplication::applicationPid()))
+    {
+        onServer("CREATE DATABASE " + m_name +
+                 " TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C' LOCALE_PROVIDER icu ICU_LOCALE 'en-US'");
+    }
+    ~IcuDatabase() { onServer("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)"); }
+    IcuDatabase(const IcuDatabase&) = delete;
+    IcuDatabase& operator=(const IcuDatabase&) = delete;
+
+    DatabaseLocation location() const { return DatabaseLocation::postgres("dbname=" + m_name); }
+
+private:
+    // On the server that libpq's environment names, through a connection of its own.
+    static void onServer(const QString& statement)
+    {
+        const QString name = "karvel-test-icu-server";
+        QString failure;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+            if (!db.open())
+                failure = db.lastError().text();
+            else if (QSqlQuery query(db); !query.exec(statement))
+                failure = statement + ": " + query.lastError().text();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!failure.isEmpty())
+            qFatal("%s", qPrintable(failure));
+    }
+
+    QString m_name;
+};
+
+// What the operator sees of one agency, generated alike on every engine.
+struct Seen {
+    QByteArray employees; // the exported files
+    QByteArray employers;
+    QStringList cities; // the first job seeker's cities in the employees browser
+};
+
+// Creates the database at `location`, fills it with generated rows and with cities
+// and certificates that engines order differently, and exports both lists.
+Seen generatedAndExported(const DatabaseLocation& location, const QString& folder)
+{
+    Database::create(location);
+    Database::open(location);
+    Generator::generate({200, 30, 7, QDateTime::fromString("2026-12-15T12:00:00Z", Qt::ISODate)});
+    // The operator's list shows those not placed.
+    const qint64 first = TestSupport::rows("SELECT MIN(ID) AS ID FROM Employee WHERE Found = FALSE")
+                             .first()
+                             .value("ID")
+                             .toLongLong();
+    // Cities that differ in case and in accents, and certificates of one degree with
+    // and without a major.
+    for (const QString& city : {"amsterdam", "Bucharest", "Zagreb", "\u00C9vora", "aachen"})
+        run("INSERT INTO Employee_City (EmployeeID, City) VALUES (?, ?)", {first, city});
+    for (const QVariant& major : {QVariant("Zoology"), QVariant(), QVariant("art"), QVariant("")})
+        run("INSERT INTO Employee_Degree (EmployeeID, DegreeID, Major) VALUES (?, 2, ?)", {first, major});
+    for (const QVariant& major : {QVariant("A-levels"), QVariant()})
+        run("INSERT INTO Employee_Degree (EmployeeID, DegreeID, Major) VALUES (?, 4, ?)", {first, major});
+
+    Seen seen;
+    {
+        Lists lists;
+        for (const auto& [browser, bytes] :
+             {std::pair("employees", &seen.employees), std::pair("employers", &seen.employers)}) {
+            const QString path = folder + '/' + browser + ".csv";
+            if (lists.write(browser, path, goOn, 50) != ListExport::Outcome::Written)
+                throw std::runtime_error("the export did not finish");
+            *bytes = contents(path);
+        }
+    }
+    UiScript ui;
+    operatorsList();
+    TEmployeesList w;
+    ui.onModal(w.objectName(), [&](Window& shown) {
+        seen.cities = TestSupport::column(TestSupport::grid(w, "DBGrid2"), 0);
+        shown.closeWith(2);
+    });
+    w.showModal();
+    Database::close();
+    return seen;
+}
+
 } // namespace
 
 // The operator's lists written as CSV: the rows each list shows with their details,
@@ -268,6 +376,9 @@ private slots:
     void failureShowsTheReason();
     void hostileTextsStayText_data();
     void hostileTextsStayText();
+    void fileIsReadableByItsOwnerOnly_data();
+    void fileIsReadableByItsOwnerOnly();
+    void sameFilesOnBothEngines();
 };
 
 void TestListExport::cleanup()
@@ -543,6 +654,72 @@ void TestListExport::hostileTextsStayText()
     QCOMPARE(employerRecords.size(), 2);
     for (const char* column : {"Title", "Notes"})
         QCOMPARE(employerRecords[1].value(kEmployerHeader.indexOf(column)), asShown(text));
+}
+
+void TestListExport::fileIsReadableByItsOwnerOnly_data()
+{
+    QTest::addColumn<QString>("browser");
+    QTest::addColumn<bool>("fileBefore"); // a file readable by everyone is replaced
+
+    for (const char* browser : {"employees", "employers"}) {
+        QTest::addRow("%s, new file", browser) << browser << false;
+        QTest::addRow("%s, over a file readable by all", browser) << browser << true;
+    }
+}
+
+void TestListExport::fileIsReadableByItsOwnerOnly()
+{
+    QFETCH(QString, browser);
+    QFETCH(bool, fileBefore);
+
+    const UsualUmask umask;
+    TestDatabase db;
+    addPeople(db);
+    addEmployers(db);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("list.csv");
+    if (fileBefore) {
+        writeFile(path, "an older list\r\n");
+        QCOMPARE(fileMode(path), 0644);
+    }
+    // The modes of the files the export has made, seen while it writes (none where
+    // the system lets a file be written before it has a name).
+    QStringList seen;
+    const auto look = [&](qint64, qint64) {
+        for (const QFileInfo& file : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            if (file.fileName() != "list.csv")
+                seen << QString("%1 %2").arg(file.fileName()).arg(fileMode(file.filePath()), 0, 8);
+        return true;
+    };
+    Lists lists;
+    QCOMPARE(lists.write(browser, path, look, 1), ListExport::Outcome::Written);
+    for (const QString& file : seen)
+        QVERIFY2(file.endsWith(" 600"), qPrintable(file));
+    QCOMPARE(fileMode(path), 0600);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.csv"});
+}
+
+void TestListExport::sameFilesOnBothEngines()
+{
+    if (!TestSupport::onPostgres())
+        QSKIP("Compares with a PostgreSQL database; the PostgreSQL half runs it.");
+    QTemporaryDir folder;
+    const IcuDatabase server;
+    const Seen onPostgres = generatedAndExported(server.location(), folder.path());
+    const Seen onSqlite =
+        generatedAndExported(DatabaseLocation::sqlite(folder.filePath("sqlite")), folder.filePath("sqlite"));
+
+    QVERIFY(onSqlite.employees.contains("amsterdam"));
+    QVERIFY(onSqlite.employees.size() > 10000);
+    QVERIFY(onSqlite.employers.size() > 1000);
+    // By their bytes: 'amsterdam' after 'Zagreb' and before 'Évora'; a certificate
+    // without a major before those with one.
+    QVERIFY(onSqlite.employees.contains("aachen; amsterdam; \xC3\x89vora"));
+    QVERIFY(onSqlite.employees.contains("Master; Master (A-levels)"));
+    QCOMPARE(onPostgres.employees, onSqlite.employees);
+    QCOMPARE(onPostgres.employers, onSqlite.employers);
+    QCOMPARE(onPostgres.cities, onSqlite.cities);
+    QVERIFY(onSqlite.cities.contains("amsterdam"));
 }
 
 KARVEL_TEST_MAIN(TestListExport)

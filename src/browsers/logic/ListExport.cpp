@@ -3,14 +3,15 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Fetch.h"
+#include "database/PendingFile.h"
 #include "database/Query.h"
 #include "database/RowRequest.h"
 #include "database/Schema.h"
+#include "database/TextOrder.h"
 #include "ui/logic/CsvWriter.h"
 
 #include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
 #include <optional>
 #include <stdexcept>
@@ -127,15 +128,16 @@ std::pair<qint64, qint64> keyRange(const QList<Row>& page, int key)
     return {(*low)[key].toLongLong(), (*high)[key].toLongLong()};
 }
 
-// The file being written; it takes its name only when committed.
+// The file being written, readable by its owner only (it holds personal data); it
+// takes its name only when committed.
 class CsvFile
 {
 public:
     explicit CsvFile(const QString& fileName) : m_file(fileName)
     {
-        if (!m_file.open(QIODevice::WriteOnly))
+        if (!m_file.open())
             fail();
-        m_writer.emplace(m_file);
+        m_writer.emplace(m_file.device());
     }
 
     CsvWriter& writer() { return *m_writer; }
@@ -150,19 +152,20 @@ public:
     void commit()
     {
         check();
-        if (!m_file.commit())
+        // The user chose to replace an existing file when he picked its name.
+        if (!m_file.commit(true))
             fail();
     }
 
 private:
     [[noreturn]] void fail() const
     {
-        throw std::runtime_error(
-            QString("Cannot save %1: %2").arg(QDir::toNativeSeparators(m_file.fileName()), m_file.errorString())
-                .toStdString());
+        throw std::runtime_error(QString("Cannot save %1: %2")
+                                     .arg(QDir::toNativeSeparators(m_file.target()), m_file.errorString())
+                                     .toStdString());
     }
 
-    QSaveFile m_file;
+    PendingFile m_file;
     std::optional<CsvWriter> m_writer;
 };
 
@@ -186,22 +189,24 @@ Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress,
 }
 
 // The cities and the certificates of the job seekers whose keys lie between `low` and
-// `high`, each job seeker's joined into one text in the browser's order. A page's
-// details are read by two range statements through the tables' indexes, not by two
-// lookups for every row.
+// `high`, each job seeker's joined into one text in the browser's order, the same on
+// every engine (a certificate without a major first). A page's details are read by two
+// range statements through the tables' indexes, not by two lookups for every row.
 class EmployeeDetails
 {
 public:
     EmployeeDetails(qint64 low, qint64 high)
         : m_cities(joined("SELECT EmployeeID, City FROM Employee_City WHERE EmployeeID BETWEEN ? AND ? "
-                          "ORDER BY EmployeeID, City",
+                          "ORDER BY EmployeeID, " +
+                              TextOrder::bytewise("City"),
                           low, high)),
           m_certificates(joined(
               "SELECT Employee_Degree.EmployeeID, CASE WHEN Employee_Degree.Major IS NULL OR "
               "Employee_Degree.Major = '' THEN Degree.Title ELSE Degree.Title || ' (' || Employee_Degree.Major || "
               "')' END FROM Employee_Degree, Degree WHERE Employee_Degree.DegreeID = Degree.ID AND "
               "Employee_Degree.EmployeeID BETWEEN ? AND ? "
-              "ORDER BY Employee_Degree.EmployeeID, Degree.ID DESC, Employee_Degree.Major",
+              "ORDER BY Employee_Degree.EmployeeID, Degree.ID DESC, " +
+                  TextOrder::bytewise("Employee_Degree.Major") + " NULLS FIRST",
               low, high))
     {
     }

@@ -2,6 +2,7 @@
 
 #include "database/Database.h"
 #include "database/Query.h"
+#include "database/TextOrder.h"
 
 #include <cmath>
 
@@ -16,15 +17,14 @@ constexpr double kSecondsPerDay = 86400;
 struct Dialect {
     QString epochSeconds; // %1, an ISO 8601 text, as whole seconds since 1970 (UTC)
     QString median;       // %1: the middle value, or the mean of the two middle ones
-    QString byteOrder;    // %1, a text ordered by its bytes, whatever the database's locale
 };
 
 const Dialect& dialect()
 {
     // median() is the program's own aggregate on SQLite (SqliteFunctions).
-    static const Dialect sqlite{"unixepoch(%1)", "median(%1)", "%1"};
+    static const Dialect sqlite{"unixepoch(%1)", "median(%1)"};
     static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
-                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)", "%1 COLLATE \"C\""};
+                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)"};
     return Database::engine() == Engine::Postgres ? postgres : sqlite;
 }
 
@@ -93,7 +93,7 @@ FigureTable readTop(const QStringList& header, const QString& select, const QStr
 {
     FigureTable table{header, {}};
     Query query;
-    const QString order = " ORDER BY 2 DESC, " + dialect().byteOrder.arg(label);
+    const QString order = " ORDER BY 2 DESC, " + TextOrder::bytewise(label);
     open(query, {select + order + " LIMIT " + QString::number(kTop)});
     for (; !query.eof(); query.next())
         table.rows << QVariantList{query.readText("Label"), query.readInt("Amount")};
