@@ -134,9 +134,10 @@ void TEmployeesList::FormShow()
     m_exportButton->setVisible(BrowserControls::offersExport(g));
     m_grid->setFocus();
 
-    // The operator's list is paged in the order of its keys; search results keep
-    // the order of their statement, so that a page is read without sorting them all.
-    m_query->setReading(Query::Reading::Pages, g.ResultsMode ? QString() : QStringLiteral("ID"));
+    // The operator's list is paged by its keys. Search results may hold one job seeker
+    // several times, rows no key tells apart: their keys are read at opening, their
+    // rows a page at a time by those keys.
+    m_query->setReading(g.ResultsMode ? Query::Reading::Keys : Query::Reading::Pages, QStringLiteral("ID"));
     m_query->setStatement(g.RecordSql.isEmpty() ? Statement(kDefaultStatement) : g.RecordSql);
     m_query->setFilter(g.RecordFilter);
     m_query->open();

@@ -23,11 +23,12 @@ const QString kCaption = QStringLiteral("Employers");
 
 TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
 {
-    // Both lists are read a page at a time (the jobs' order is chosen at each showing);
-    // the list that follows the other reads its rows by the leading row's key on each move.
+    // Both lists are read a page at a time by their keys, search results too; the list
+    // that follows the other reads its rows by the leading row's key on each move.
     m_erQuery = BrowserControls::query(this, "ErQuery", kEmployerStatement, Qt::CaseInsensitive,
                                        Query::Reading::Pages, "ID");
-    m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages);
+    m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages,
+                                        "ID");
     m_employerFields = new FieldBinding(*m_erQuery, this);
     m_jobFields = new FieldBinding(*m_jobQuery, this);
 
@@ -127,9 +128,6 @@ void TEmployersList::FormShow()
     // Both statements are replaced (closing both lists) before either list is read,
     // so linking never refilters the previous showing's rows.
     m_erQuery->setStatement(g.RecordSql.isEmpty() ? Statement(kEmployerStatement) : g.RecordSql);
-    // Search results keep the order of their statement, so that a page is read
-    // without sorting them all; the other lists are paged in the order of their keys.
-    m_jobQuery->setReading(Query::Reading::Pages, m_resultsMode ? QString() : QStringLiteral("ID"));
     m_jobQuery->setStatement(g.JobSql.isEmpty() ? Statement(kJobStatement) : g.JobSql);
     m_erQuery->setFilter(g.RecordFilter);
     m_erQuery->open();

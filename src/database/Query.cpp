@@ -5,14 +5,19 @@
 #include "Fetch.h"
 #include "RowRequest.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
 
 using Row = RowPages::Row;
+using ReadFrom = RowPages::ReadFrom;
 constexpr int kPageRows = RowPages::kPageRows;
+// A move of more pages than this is a jump, not a walk: its pages are not read on the way.
+constexpr int kWalkPages = 4;
 
 // The reading rules of every cell: NULL reads as "", 0 or false.
 QString cellText(const QVariant& cell)
@@ -58,6 +63,17 @@ bool cellFlag(const QVariant& cell)
 const QVariant* cellOf(const Row* row, int column)
 {
     return row && column >= 0 && column < row->size() ? &(*row)[column] : nullptr;
+}
+
+bool keyBefore(const QVariant& a, const QVariant& b)
+{
+    bool numberA = false;
+    bool numberB = false;
+    const qint64 x = a.toLongLong(&numberA);
+    const qint64 y = b.toLongLong(&numberB);
+    if (numberA && numberB)
+        return x < y;
+    return QVariant::compare(a, b) == QPartialOrdering::Less;
 }
 
 } // namespace
@@ -131,6 +147,13 @@ void Query::reopen()
     emit changed();
 }
 
+Query::Reading Query::effectiveReading() const
+{
+    // Without an order key there is nothing to page by but the position, which rows
+    // added or removed elsewhere shift: such a list is read whole.
+    return m_orderKey.isEmpty() ? Reading::Whole : m_reading;
+}
+
 RowRequest Query::request() const
 {
     RowRequest request;
@@ -169,24 +192,150 @@ QString Query::resultColumn(const QString& name) const
 
 void Query::readFirstRows()
 {
-    m_pages.clear();
+    m_pages = RowPages();
+    m_keys.clear();
     m_known = 0;
     m_complete = true;
+    m_position = 0;
     const RowRequest request = this->request();
-    if (m_reading == Reading::Whole) {
-        QList<Row> rows = Fetch::rows(request.rows(0, -1), &m_columns);
+    m_keyColumn = request.orderKey.isEmpty() ? -1 : columnIndex(request.orderKey);
+    switch (effectiveReading()) {
+    case Reading::Whole: {
+        QList<Row> rows = Fetch::rows(request.all(), &m_columns);
         m_known = int(std::min<qsizetype>(rows.size(), std::numeric_limits<int>::max()));
+        // Nothing could read a page again: every page stays.
+        m_pages = RowPages(std::numeric_limits<int>::max());
         for (int page = 0; RowPages::firstRowOf(page) < m_known; ++page)
             m_pages.store(page, rows.mid(RowPages::firstRowOf(page), kPageRows), 0);
         return;
     }
-    // One row past the page tells whether there are more.
-    QList<Row> rows = Fetch::rows(request.rows(0, kPageRows + 1), &m_columns);
-    m_complete = rows.size() <= kPageRows;
-    if (!m_complete)
+    case Reading::Keys:
+        for (const Row& row : Fetch::rows(request.keys()))
+            m_keys << row.value(0);
+        m_known = int(std::min<qsizetype>(m_keys.size(), std::numeric_limits<int>::max()));
+        if (m_known > 0)
+            readByKeys(0, Connect::IfLost);
+        return;
+    case Reading::Pages: {
+        // One row past the page tells whether there are more.
+        const int found = readAfter(0, {}, Connect::IfLost);
+        m_known = std::min(found, kPageRows);
+        m_complete = found <= kPageRows;
+        return;
+    }
+    }
+}
+
+int Query::pageSize(int page) const
+{
+    return std::clamp(m_known - RowPages::firstRowOf(page), 0, kPageRows);
+}
+
+QVariant Query::keyOf(const Row& row) const
+{
+    return row.value(m_keyColumn);
+}
+
+// Reads `page` as the rows after `lastKey` (null: from the first row), one more than
+// a page to tell whether the list goes on, and returns how many rows came.
+int Query::readAfter(int page, const QVariant& lastKey, Connect connect) const
+{
+    QList<Row> rows = Fetch::rows(request().rowsAfter(lastKey, kPageRows + 1), nullptr, connect);
+    const int found = int(rows.size());
+    if (found > kPageRows)
         rows.removeLast();
-    m_known = int(rows.size());
-    m_pages.store(0, std::move(rows), 0);
+    const RowPages::Bounds bounds{rows.isEmpty() ? lastKey : keyOf(rows.first()),
+                                  rows.isEmpty() ? lastKey : keyOf(rows.last())};
+    m_pages.store(page, std::move(rows), bounds, ReadFrom::Previous, m_position);
+    return found;
+}
+
+// Reads `page` as the rows before `firstKey` (null: the last rows), one more than the
+// page holds to tell whether rows come before it, and returns how many rows came. A
+// page with fewer rows than places leaves the first places empty.
+int Query::readBefore(int page, const QVariant& firstKey, Connect connect) const
+{
+    const int size = pageSize(page);
+    QList<Row> rows = Fetch::rows(request().rowsBefore(firstKey, size + 1), nullptr, connect);
+    const int found = int(rows.size());
+    if (found > size)
+        rows.removeLast();
+    std::reverse(rows.begin(), rows.end());
+    const RowPages::Bounds bounds{rows.isEmpty() ? firstKey : keyOf(rows.first()),
+                                  rows.isEmpty() ? firstKey : keyOf(rows.last())};
+    while (rows.size() < size)
+        rows.prepend(Row());
+    m_pages.store(page, std::move(rows), bounds, ReadFrom::Next, m_position);
+    return found;
+}
+
+// A page with no neighbour read (a jump into the middle of a counted list): its rows
+// start at the key that the nearest pages read on either side suggest, as if the keys
+// between them were spread evenly. Its rows are the list's rows from that key on; a
+// walk from it reads its neighbours from it.
+void Query::readEstimated(int page, Connect connect) const
+{
+    const int below = m_pages.knownAtOrBelow(page);
+    const int above = m_pages.knownAbove(page);
+    QVariant start;
+    if (below >= 0 && above >= 0) {
+        bool lowIsNumber = false;
+        bool highIsNumber = false;
+        const double low = m_pages.bounds(below)->last.toDouble(&lowIsNumber);
+        const double high = m_pages.bounds(above)->first.toDouble(&highIsNumber);
+        const double lowRow = RowPages::firstRowOf(below) + kPageRows - 1;
+        const double highRow = RowPages::firstRowOf(above);
+        if (lowIsNumber && highIsNumber && highRow > lowRow)
+            start = qint64(std::llround(low + (high - low) * (RowPages::firstRowOf(page) - lowRow) /
+                                                  (highRow - lowRow)));
+    }
+    const RowRequest request = this->request();
+    const int size = pageSize(page);
+    QList<Row> rows;
+    if (!start.isNull())
+        rows = Fetch::rows(request.rowsFrom(start, size), nullptr, connect);
+    else
+        rows = Fetch::rows(request.rowsAfter(below >= 0 ? m_pages.bounds(below)->last : QVariant(), size), nullptr,
+                           connect);
+    const RowPages::Bounds bounds{rows.isEmpty() ? start : keyOf(rows.first()),
+                                  rows.isEmpty() ? start : keyOf(rows.last())};
+    m_pages.store(page, std::move(rows), bounds, ReadFrom::Itself, m_position);
+}
+
+// The rows of a page of a list read by its keys, each in the place of its key; a key
+// whose row is gone leaves its place empty.
+void Query::readByKeys(int page, Connect connect) const
+{
+    const QVariantList keys = m_keys.mid(RowPages::firstRowOf(page), pageSize(page));
+    QHash<QString, Row> found;
+    for (Row& row : Fetch::rows(request().rowsWithKeys(keys), nullptr, connect))
+        found.insert(keyOf(row).toString(), std::move(row));
+    QList<Row> rows;
+    for (const QVariant& key : keys)
+        rows << found.value(key.toString());
+    m_pages.store(page, std::move(rows), m_position);
+}
+
+void Query::readPage(int page, Connect connect) const
+{
+    if (effectiveReading() == Reading::Keys) {
+        readByKeys(page, connect);
+        return;
+    }
+    // From the neighbour on the side the reader comes from, when it has been read.
+    const bool fromBelow = RowPages::pageOf(m_position) > page;
+    const RowPages::Bounds* previous = page > 0 ? m_pages.bounds(page - 1) : nullptr;
+    const RowPages::Bounds* next = m_pages.bounds(page + 1);
+    if (page == 0)
+        readAfter(0, {}, connect);
+    else if (previous && !(fromBelow && next))
+        readAfter(page, previous->last, connect);
+    else if (next)
+        readBefore(page, next->first, connect);
+    else if (m_complete && RowPages::firstRowOf(page) + pageSize(page) == m_known)
+        readBefore(page, {}, connect);
+    else
+        readEstimated(page, connect);
 }
 
 void Query::fetchMore()
@@ -197,59 +346,165 @@ void Query::fetchMore()
 
 void Query::readMore()
 {
-    // While the end is unknown every page read is full, so the next one starts here.
-    const int from = m_known;
-    QList<Row> rows = Fetch::rows(request().rows(from, kPageRows + 1));
-    const bool complete = rows.size() <= kPageRows;
-    if (!complete)
-        rows.removeLast();
-    const int added = int(rows.size());
-    if (added > 0)
-        m_pages.store(RowPages::pageOf(from), std::move(rows), m_position);
-    grow(from + added, complete);
+    if (!byKey())
+        return;
+    // The page after the last one known; a last page that is not full is read again,
+    // as rows may have come after it.
+    readForward(m_known % kPageRows == 0 ? RowPages::pageOf(m_known) : RowPages::pageOf(m_known - 1));
 }
 
-void Query::countRows()
+// Reads `page` after the page before it and takes what it found as the list's end
+// when it ends there: rows that another desk removed or added before it shorten or
+// lengthen the list.
+void Query::readForward(int page)
 {
-    const QList<Row> rows = Fetch::rows(request().count());
-    const qint64 counted = rows.isEmpty() ? 0 : cellInteger(rows.first().value(0));
-    // A list longer than a view can address shows its first rows.
-    const int total = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
-    grow(std::max(total, m_known), true);
+    QVariant lastKey;
+    if (page > 0) {
+        if (!m_pages.bounds(page - 1))
+            readPage(page - 1, Connect::IfLost);
+        lastKey = m_pages.bounds(page - 1)->last;
+    }
+    const int found = readAfter(page, lastKey, Connect::IfLost);
+    reread(page);
+    const int end = RowPages::firstRowOf(page) + std::min(found, kPageRows);
+    if (found <= kPageRows)
+        setKnown(end, true);
+    else if (end > m_known)
+        setKnown(end, false);
 }
 
-void Query::grow(int known, bool complete)
+// Reads the page before `page` from it; false when the rows before it do not fill the
+// places above it exactly (the list's start moved).
+bool Query::stepBackward(int page)
+{
+    const int previous = page - 1;
+    if (m_pages.hasPage(previous) && m_pages.joined(previous) && isWhole(previous))
+        return true;
+    if (!m_pages.bounds(page))
+        readPage(page, Connect::IfLost);
+    const int found = readBefore(previous, m_pages.bounds(page)->first, Connect::IfLost);
+    reread(previous);
+    return previous == 0 ? found == pageSize(previous) : found > pageSize(previous);
+}
+
+bool Query::isWhole(int page) const
+{
+    const QList<Row> rows = m_pages.rowsOf(page);
+    const int size = pageSize(page);
+    if (rows.size() < size)
+        return false;
+    return std::none_of(rows.begin(), rows.begin() + size, [](const Row& row) { return row.isEmpty(); });
+}
+
+int Query::prepareMove(int target)
+{
+    if (!m_open || target == m_position || target < 0 || target >= m_known)
+        return target;
+    const Reading reading = effectiveReading();
+    if (reading == Reading::Keys)
+        return leaveOutMissing(target);
+    const int from = RowPages::pageOf(m_position);
+    const int to = RowPages::pageOf(target);
+    if (reading != Reading::Pages || from == to || std::abs(to - from) > kWalkPages)
+        return target;
+    for (int page = from; page < to && target < m_known; ++page)
+        if (!(m_pages.hasPage(page + 1) && m_pages.joined(page) && isWhole(page + 1)))
+            readForward(page + 1);
+    for (int page = from; page > to; --page)
+        if (!stepBackward(page))
+            return restartFromTop(target);
+    return std::min(target, m_known - 1);
+}
+
+// The rows before the current one no longer fill the places above it: the list is
+// read afresh from its first row down to the current row's key, which keeps its record
+// at its new place. Returns the place of `row` counted the same way.
+int Query::restartFromTop(int row)
+{
+    const Row* current = this->row(m_position, Connect::IfLost);
+    const QVariant key = current && !current->isEmpty() ? keyOf(*current) : QVariant();
+    m_pages.clear();
+    int page = 0;
+    int found = 0;
+    do {
+        found = readAfter(page, page == 0 ? QVariant() : m_pages.bounds(page - 1)->last, Connect::IfLost);
+        ++page;
+    } while (found > kPageRows && keyBefore(m_pages.bounds(page - 1)->last, key));
+    m_known = RowPages::firstRowOf(page - 1) + std::min(found, kPageRows);
+    m_complete = found <= kPageRows;
+    int place = 0;
+    while (place < m_known - 1 && keyBefore(keyOf(*m_pages.row(place)), key))
+        ++place;
+    const int moved = place - m_position;
+    m_position = place;
+    emit rowsReset();
+    return std::clamp(row + moved, 0, std::max(0, m_known - 1));
+}
+
+// Reads the page of `row` in a list read by its keys and leaves out the rows of that
+// page that are gone. Returns where `row` is then.
+int Query::leaveOutMissing(int row)
+{
+    const int page = RowPages::pageOf(row);
+    if (!m_pages.hasPage(page))
+        readByKeys(page, Connect::IfLost);
+    const QList<Row> rows = m_pages.rowsOf(page);
+    QList<int> gone;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].isEmpty())
+            gone << RowPages::firstRowOf(page) + i;
+    if (gone.isEmpty())
+        return row;
+    // The places after them move up: their pages are read again by their keys.
+    m_pages.dropFrom(page);
+    for (auto place = gone.crbegin(); place != gone.crend(); ++place) {
+        emit rowsAboutToBeRemoved(*place, *place);
+        m_keys.removeAt(*place);
+        --m_known;
+        if (*place < m_position)
+            --m_position;
+        if (*place < row)
+            --row;
+        emit rowsRemoved();
+    }
+    return std::clamp(row, 0, std::max(0, m_known - 1));
+}
+
+void Query::setKnown(int known, bool complete)
 {
     if (known > m_known) {
         emit rowsAboutToBeAdded(m_known, known - 1);
         m_known = known;
         m_complete = complete;
         emit rowsAdded();
+    } else if (known < m_known) {
+        emit rowsAboutToBeRemoved(known, m_known - 1);
+        m_known = known;
+        m_complete = complete;
+        m_pages.dropFrom((known + kPageRows - 1) / kPageRows);
+        m_position = std::clamp(m_position, 0, std::max(0, known - 1));
+        emit rowsRemoved();
     } else {
         m_complete = complete;
     }
 }
 
-const RowPages::Row* Query::row(int index) const
+// Tells the views that the rows of `page` were read again.
+void Query::reread(int page)
+{
+    const int first = RowPages::firstRowOf(page);
+    const int last = std::min(m_known, first + kPageRows) - 1;
+    if (last >= first)
+        emit rowsReread(first, last);
+}
+
+const RowPages::Row* Query::row(int index, Connect connect) const
 {
     if (index < 0 || index >= m_known)
         return nullptr;
-    if (const Row* held = m_pages.row(index))
-        return held;
     const int page = RowPages::pageOf(index);
-    const int from = RowPages::firstRowOf(page);
-    const int count = std::min(kPageRows, m_known - from);
-    const RowRequest request = this->request();
-    QList<Row> rows;
-    if (m_complete && !request.orderKey.isEmpty() && from > m_known / 2) {
-        // Near the end of a counted list, reading backwards from its end is shorter.
-        rows = Fetch::rows(request.rowsFromEnd(m_known - (from + count), count));
-        std::reverse(rows.begin(), rows.end());
-    } else {
-        rows = Fetch::rows(request.rows(from, count));
-    }
-    m_pages.store(page, std::move(rows), m_position);
-    // Rows that another desk deleted meanwhile are missing and read as empty.
+    if (!m_pages.hasPage(page))
+        readPage(page, connect);
     return m_pages.row(index);
 }
 
@@ -259,6 +514,7 @@ void Query::close()
         return;
     m_open = false;
     m_pages.clear();
+    m_keys.clear();
     m_known = 0;
     m_complete = true;
     m_position = 0;
@@ -302,10 +558,12 @@ void Query::first()
 
 void Query::next()
 {
-    if (m_position + 1 >= m_known && !m_complete && m_open)
+    // A list read by key looks past its last row again: rows may have come after it.
+    if (m_open && m_position + 1 >= m_known && (!m_complete || byKey()))
         readMore();
-    if (m_position + 1 < m_known) {
-        ++m_position;
+    const int target = m_position + 1 < m_known ? prepareMove(m_position + 1) : m_position;
+    if (target > m_position && target < m_known) {
+        m_position = target;
         emit changed();
     } else {
         m_eof = true;
@@ -314,8 +572,17 @@ void Query::next()
 
 void Query::last()
 {
-    if (!m_complete && m_open)
-        countRows();
+    if (m_open && byKey()) {
+        const QList<Row> counted = Fetch::rows(request().count());
+        const qint64 total = counted.isEmpty() ? 0 : cellInteger(counted.first().value(0));
+        // A list longer than a view can address shows its first rows.
+        setKnown(int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max())), true);
+        if (m_known > 0) {
+            const int page = RowPages::pageOf(m_known - 1);
+            readBefore(page, {}, Connect::IfLost);
+            reread(page);
+        }
+    }
     m_position = std::max(0, m_known - 1);
     m_eof = m_known == 0;
     emit changed();
@@ -350,30 +617,30 @@ int Query::column(const QString& name) const
 
 qint64 Query::readInt(const QString& name) const
 {
-    const QVariant* cell = cellOf(row(m_position), column(name));
+    const QVariant* cell = cellOf(row(m_position, Connect::IfLost), column(name));
     return cell ? cellInteger(*cell) : 0;
 }
 
 QString Query::readText(const QString& name) const
 {
-    const QVariant* cell = cellOf(row(m_position), column(name));
+    const QVariant* cell = cellOf(row(m_position, Connect::IfLost), column(name));
     return cell ? cellText(*cell) : QString();
 }
 
 bool Query::readBool(const QString& name) const
 {
-    const QVariant* cell = cellOf(row(m_position), column(name));
+    const QVariant* cell = cellOf(row(m_position, Connect::IfLost), column(name));
     return cell ? cellFlag(*cell) : false;
 }
 
 QString Query::text(int row, int column) const
 {
-    const QVariant* cell = cellOf(this->row(row), column);
+    const QVariant* cell = cellOf(this->row(row, Connect::AsIs), column);
     return cell ? cellText(*cell) : QString();
 }
 
 bool Query::flag(int row, int column) const
 {
-    const QVariant* cell = cellOf(this->row(row), column);
+    const QVariant* cell = cellOf(this->row(row, Connect::AsIs), column);
     return cell ? cellFlag(*cell) : false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fetch.h"
 #include "RowFilter.h"
 #include "RowPages.h"
 #include "Statement.h"
@@ -18,8 +19,17 @@ struct RowRequest;
 // into the statement that is run, so a query reads what is shown, never a whole
 // table. A changed filter reads the rows that pass it afresh, by key when the
 // filter names one. How much is read is chosen before opening (`setReading`):
-// every row at once, or pages of rows as they are reached. Every failure throws
-// DbError and leaves the query closed.
+// every row at once, pages of rows as they are reached, or the keys of every row
+// and the rows of a page by their keys. Every failure throws DbError and leaves
+// the query closed.
+//
+// Pages are read by the order key, never by position, so that another desk adding
+// or removing rows meanwhile never makes a walk show a row twice or pass one by: a
+// walk (next, a key press in a grid) reads each page after the last key of the page
+// before it, or before the first key of the page after it when it goes up. A page
+// reached without a neighbour read (a jump into the middle) starts at the key that
+// the pages read around it suggest; the walks from it are walks again, and a page
+// held from another read is read again when a walk reaches it from its neighbour.
 class Query : public QObject
 {
     Q_OBJECT
@@ -27,7 +37,14 @@ class Query : public QObject
 public:
     enum class Reading {
         Whole, // every row at opening: small lists and lists walked to their end
-        Pages, // the rows on screen, more as they are reached; the end is counted only when asked for
+        // The rows on screen, more as they are reached, in pages by the order key; the
+        // end is counted only when asked for. Without an order key: Whole.
+        Pages,
+        // The order key of every row at opening, the rows of a page by their keys when
+        // they are reached: a list that stays the rows it found (search results). A
+        // row shows as it stands when it is read; one that is gone is left out.
+        // Without an order key: Whole.
+        Keys,
     };
 
     explicit Query(QObject* parent = nullptr);
@@ -37,9 +54,9 @@ public:
     void setStatement(const Statement& statement);
     const Statement& statement() const { return m_statement; }
 
-    // How the rows are read from the next opening on. `orderKey` names a column that
-    // orders the rows for paging (a list without an order of its own); empty keeps
-    // the statement's order.
+    // How the rows are read from the next opening on. `orderKey` names the column that
+    // orders the rows and pages them (distinct values for Pages); empty keeps the
+    // statement's order.
     void setReading(Reading mode, const QString& orderKey = {});
     Reading reading() const { return m_reading; }
 
@@ -64,9 +81,18 @@ public:
     int rowsAffected() const { return m_rowsAffected; }
 
     void first();
+    // Moves on as a walk (see prepareMove); on the last row of a list read by key it
+    // first looks for rows added after it.
     void next();
+    // The end as it stands now: counted afresh when read by key, its page read backwards.
     void last();
     void seek(int row);
+    // Makes ready a move from the current row to `row`, a few pages at most (a key
+    // press): the pages passed are read from their neighbours, so each row between
+    // shows once. Returns the row to move to, which differs from `row` when the walk
+    // found rows gone (left out) or the list's start moved (the rows are then counted
+    // afresh from the first one, and the current row keeps its record).
+    int prepareMove(int row);
     bool eof() const { return m_eof; }
     int position() const { return m_position; }
 
@@ -83,7 +109,8 @@ public:
     bool readBool(const QString& column) const;
 
     // Access by position for views: the column's index (-1 when absent) and a cell as
-    // text. A row that is not held is read from the database.
+    // text. A row that is not held is read from the database, on the connection as it
+    // is: painting never waits for a reconnection.
     int columnIndex(const QString& name) const;
     QString text(int row, int column) const;
     bool flag(int row, int column) const;
@@ -101,18 +128,44 @@ signals:
     // More rows became known (at the end): rows first..last are about to appear.
     void rowsAboutToBeAdded(int first, int last);
     void rowsAdded();
+    // Rows first..last are about to go: the list turned out shorter, or they are gone.
+    void rowsAboutToBeRemoved(int first, int last);
+    void rowsRemoved();
+    // Rows first..last were read again and may show other records now.
+    void rowsReread(int first, int last);
     // The result set was opened, refiltered or moved (the current row may differ).
     void changed();
 
 private:
+    using Row = RowPages::Row;
+    using Connect = Fetch::Connect;
+
     QSqlQuery& runWithoutRows();
     void reopen();
     void readFirstRows();
     void readMore();
-    void countRows();
-    const RowPages::Row* row(int index) const;
+    Reading effectiveReading() const;
+    bool byKey() const { return effectiveReading() == Reading::Pages; }
+    const Row* row(int index, Connect connect) const;
     int column(const QString& name) const;
-    void grow(int known, bool complete);
+    int pageSize(int page) const;
+    QVariant keyOf(const Row& row) const;
+
+    // Reading a page: from its neighbours, on its own, or by its keys.
+    void readPage(int page, Connect connect) const;
+    int readAfter(int page, const QVariant& lastKey, Connect connect) const;
+    int readBefore(int page, const QVariant& firstKey, Connect connect) const;
+    void readEstimated(int page, Connect connect) const;
+    void readByKeys(int page, Connect connect) const;
+
+    // Walking: a page read from its neighbour, and what that says of the list's ends.
+    bool isWhole(int page) const;
+    void readForward(int page);
+    bool stepBackward(int page);
+    int restartFromTop(int row);
+    int leaveOutMissing(int row);
+    void setKnown(int known, bool complete);
+    void reread(int page);
 
     Statement m_statement;
     Reading m_reading = Reading::Pages;
@@ -125,6 +178,8 @@ private:
     bool m_open = false;
     mutable QStringList m_columns; // of the statement's result, kept until the statement changes
     mutable RowPages m_pages;
+    mutable int m_keyColumn = -1;
+    QVariantList m_keys; // Keys: the key of every row, in order
     int m_known = 0;
     bool m_complete = true;
     int m_position = 0;

@@ -39,6 +39,15 @@ Statement RowRequest::from(const QString& select, const QString& condition, cons
     return statement;
 }
 
+Statement RowRequest::page(const QString& condition, const QVariantList& values, bool descending,
+                           qint64 limit) const
+{
+    Statement statement = from("SELECT *", condition, values);
+    statement.text += " ORDER BY " + Schema::quoted(orderKey) + (descending ? " DESC" : "") + " LIMIT ?";
+    statement.values << limit;
+    return statement;
+}
+
 QStringList RowRequest::distinctNames(const QStringList& names)
 {
     QStringList distinct;
@@ -58,22 +67,11 @@ Statement RowRequest::columns() const
     return statement;
 }
 
-Statement RowRequest::rows(qint64 offset, qint64 limit) const
+Statement RowRequest::all() const
 {
     Statement statement = from("SELECT *");
     if (!orderKey.isEmpty())
         statement.text += " ORDER BY " + Schema::quoted(orderKey);
-    if (limit >= 0)
-        statement.text += " LIMIT " + QString::number(limit) + " OFFSET " + QString::number(offset);
-    return statement;
-}
-
-Statement RowRequest::rowsFromEnd(qint64 offsetFromEnd, qint64 limit) const
-{
-    Statement statement = from("SELECT *");
-    statement.text += " ORDER BY " + Schema::quoted(orderKey) + " DESC LIMIT " + QString::number(limit);
-    if (offsetFromEnd > 0)
-        statement.text += " OFFSET " + QString::number(offsetFromEnd);
     return statement;
 }
 
@@ -84,10 +82,38 @@ Statement RowRequest::count() const
 
 Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit) const
 {
+    if (lastKey.isNull())
+        return page({}, {}, false, limit);
+    return page(Schema::quoted(orderKey) + " > ?", {lastKey}, false, limit);
+}
+
+Statement RowRequest::rowsBefore(const QVariant& firstKey, qint64 limit) const
+{
+    if (firstKey.isNull())
+        return page({}, {}, true, limit);
+    return page(Schema::quoted(orderKey) + " < ?", {firstKey}, true, limit);
+}
+
+Statement RowRequest::rowsFrom(const QVariant& key, qint64 limit) const
+{
+    return page(Schema::quoted(orderKey) + " >= ?", {key}, false, limit);
+}
+
+Statement RowRequest::keys() const
+{
     const QString key = Schema::quoted(orderKey);
-    Statement statement = lastKey.isNull() ? from("SELECT *") : from("SELECT *", key + " > ?", {lastKey});
-    statement.text += " ORDER BY " + key + " LIMIT " + QString::number(limit);
+    Statement statement = from("SELECT " + key);
+    statement.text += " ORDER BY " + key;
     return statement;
+}
+
+Statement RowRequest::rowsWithKeys(const QVariantList& keys) const
+{
+    QVariantList bound = keys.mid(0, kKeysPerStatement);
+    while (bound.size() < kKeysPerStatement)
+        bound << QVariant();
+    const QStringList marks(kKeysPerStatement, QStringLiteral("?"));
+    return from("SELECT *", Schema::quoted(orderKey) + " IN (" + marks.join(", ") + ")", bound);
 }
 
 Statement RowRequest::rowsBetween(const QString& column, const QVariant& low, const QVariant& high) const

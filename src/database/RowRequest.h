@@ -9,6 +9,11 @@
 // order under which its rows are read. The statements built from it leave the
 // query's statement untouched inside and add the filter, the order and the page
 // around it, so the database selects and pages with its keys and indexes.
+//
+// Pages are read by key, never by position: a page starts after the last key read
+// (or ends before the first), so rows that another desk adds or removes meanwhile
+// never shift a page onto rows already read. Keys and limits are bound values, so
+// one statement text serves every page and stays prepared.
 struct RowRequest {
     Statement base;
     QString filterColumn; // the result's column as named by the database; empty: no filter
@@ -20,19 +25,29 @@ struct RowRequest {
     // Degree" has two ID columns), so there the later ones are renamed.
     QStringList columnNames;
 
+    // How many keys a page read by its keys names (`rowsWithKeys`).
+    static constexpr int kKeysPerStatement = 64;
+
     // The result's columns and no row.
     Statement columns() const;
-    // Up to `limit` rows from `offset` on; limit < 0: every row (offset 0).
-    Statement rows(qint64 offset, qint64 limit) const;
-    // Up to `limit` rows, the last first, skipping the `offsetFromEnd` last ones.
-    // Needs an order key.
-    Statement rowsFromEnd(qint64 offsetFromEnd, qint64 limit) const;
+    // Every row, ordered by the order key when there is one.
+    Statement all() const;
     Statement count() const;
     // A keyset page: up to `limit` rows whose order key is greater than `lastKey` (a
     // null `lastKey`: from the first row), in order. Needs an order key whose values
     // are distinct; each page is a short statement of its own, so a reader can walk a
     // list of any length without holding it or keeping a statement open between pages.
     Statement rowsAfter(const QVariant& lastKey, qint64 limit) const;
+    // Up to `limit` rows whose order key is less than `firstKey` (null: from the last
+    // row), the last first.
+    Statement rowsBefore(const QVariant& firstKey, qint64 limit) const;
+    // Up to `limit` rows whose order key is `key` or greater, in order.
+    Statement rowsFrom(const QVariant& key, qint64 limit) const;
+    // The order key of every row, in order: a list read by its keys.
+    Statement keys() const;
+    // The rows whose order key is one of `keys` (at most kKeysPerStatement; the text
+    // always names that many, the rest bound as NULL, which no key equals).
+    Statement rowsWithKeys(const QVariantList& keys) const;
     // The rows whose `column` (as the result names it) lies between `low` and `high`,
     // ordered by it and then by the order key.
     Statement rowsBetween(const QString& column, const QVariant& low, const QVariant& high) const;
@@ -43,4 +58,6 @@ struct RowRequest {
 private:
     // `condition`, with its `values`, narrows the rows beside the filter.
     Statement from(const QString& select, const QString& condition = {}, const QVariantList& values = {}) const;
+    // `select` under `condition` ordered by the key (descending when asked), up to `limit` rows.
+    Statement page(const QString& condition, const QVariantList& values, bool descending, qint64 limit) const;
 };

@@ -5,6 +5,7 @@
 #include "database/Query.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 
 namespace {
@@ -38,9 +39,13 @@ private:
 
 } // namespace
 
+const QString QueryGrid::kReadFailedText =
+    QStringLiteral("The connection to the database is lost; the list shows what it had read.");
+
 QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Query& query,
                      QList<QueryTableModel::Column> columns)
-    : QTableView(parent), m_model(new QueryTableModel(query, std::move(columns), this))
+    : QTableView(parent), m_model(new QueryTableModel(query, std::move(columns), this)),
+      m_readFailedLine(new QLabel(kReadFailedText, this))
 {
     setObjectName(QString::fromLatin1(name));
     setAccessibleName(label);
@@ -64,6 +69,33 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
     connect(&query, &Query::changed, this, &QueryGrid::followQuery);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { moveQuery(current); });
+
+    m_readFailedLine->setObjectName(QString::fromLatin1(name) + "ReadFailed");
+    m_readFailedLine->setWordWrap(true);
+    m_readFailedLine->setAutoFillBackground(true);
+    m_readFailedLine->setBackgroundRole(QPalette::ToolTipBase);
+    m_readFailedLine->setForegroundRole(QPalette::ToolTipText);
+    m_readFailedLine->setMargin(3);
+    m_readFailedLine->hide();
+    connect(m_model, &QueryTableModel::readFailedChanged, this, [this](bool failed) {
+        m_readFailedLine->setVisible(failed);
+        placeReadFailedLine();
+    });
+}
+
+void QueryGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    placeReadFailedLine();
+}
+
+void QueryGrid::placeReadFailedLine()
+{
+    const int frame = frameWidth();
+    const int width = this->width() - 2 * frame;
+    const int height = m_readFailedLine->heightForWidth(width);
+    m_readFailedLine->setGeometry(frame, this->height() - frame - height, width, height);
+    m_readFailedLine->raise();
 }
 
 void QueryGrid::setTitlesVisible(bool visible)
@@ -100,6 +132,12 @@ QModelIndex QueryGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers mod
             if (currentIndex().row() + pageRows >= m_model->rowCount())
                 query.fetchMore();
         }
+        // A walk of a few rows reads the pages it passes from their neighbours; where
+        // the list's rows moved meanwhile, the row to land on moves with them.
+        const QModelIndex target = QTableView::moveCursor(action, modifiers);
+        if (!target.isValid() || target.row() == currentIndex().row())
+            return target;
+        return m_model->index(query.prepareMove(target.row()), target.column());
     } catch (const DbError& error) {
         Dialogs::error(error);
     }

@@ -5,11 +5,15 @@
 #include <QTableView>
 #include <initializer_list>
 
+class QLabel;
+
 // A read-only grid that shows a query and follows it both ways: choosing a row
 // (mouse, keys, selectRow) makes it the query's current row, and a move of the
 // query selects its row. Whole rows are selected; nothing is edited. The row
 // marker (a triangle in the vertical header) stands beside the current row.
-// A move costs the same whatever the number of rows.
+// A move costs the same whatever the number of rows. When rows cannot be read
+// while painting (the connection is lost), a line over the grid's foot says that
+// the list shows what it had read.
 class QueryGrid : public QTableView
 {
     Q_OBJECT
@@ -20,6 +24,8 @@ public:
               QList<QueryTableModel::Column> columns);
 
     QueryTableModel* queryModel() const { return m_model; }
+
+    static const QString kReadFailedText;
 
     void setTitlesVisible(bool visible);
     void setRowMarkerVisible(bool visible);
@@ -33,10 +39,13 @@ protected:
     // Ctrl+End reaches the query's last row, not the last one read so far; moving
     // down past the rows read reads the next page.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void followQuery();
     void moveQuery(const QModelIndex& current);
+    void placeReadFailedLine();
 
     QueryTableModel* m_model;
+    QLabel* m_readFailedLine;
 };

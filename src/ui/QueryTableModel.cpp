@@ -11,7 +11,17 @@ QueryTableModel::QueryTableModel(Query& query, QList<Column> columns, QObject* p
     connect(&m_query, &Query::rowsReset, this, &QueryTableModel::resetRows);
     connect(&m_query, &Query::rowsAboutToBeAdded, this,
             [this](int first, int last) { beginInsertRows({}, first, last); });
-    connect(&m_query, &Query::rowsAdded, this, &QueryTableModel::endInsertRows);
+    connect(&m_query, &Query::rowsAdded, this, [this] {
+        endInsertRows();
+        setReadFailed(false);
+    });
+    connect(&m_query, &Query::rowsAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&m_query, &Query::rowsRemoved, this, &QueryTableModel::endRemoveRows);
+    connect(&m_query, &Query::rowsReread, this, [this](int first, int last) {
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1), {Qt::DisplayRole});
+        setReadFailed(false);
+    });
 }
 
 QStringList QueryTableModel::fields() const
@@ -30,6 +40,15 @@ void QueryTableModel::resetRows()
         for (int c = 0; c < m_columns.size(); ++c)
             m_resultColumns[c] = m_query.columnIndex(m_columns[c].field);
     endResetModel();
+    setReadFailed(false);
+}
+
+void QueryTableModel::setReadFailed(bool failed)
+{
+    if (m_readFailed == failed)
+        return;
+    m_readFailed = failed;
+    emit readFailedChanged(failed);
 }
 
 int QueryTableModel::rowCount(const QModelIndex& parent) const
@@ -53,6 +72,9 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const
     try {
         return m_query.text(index.row(), column);
     } catch (const DbError&) {
+        // Told once the painting that met it is over, since it changes what the view shows.
+        auto* self = const_cast<QueryTableModel*>(this);
+        QMetaObject::invokeMethod(self, [self] { self->setReadFailed(true); }, Qt::QueuedConnection);
         return {};
     }
 }

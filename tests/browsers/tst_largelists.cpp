@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
@@ -39,6 +40,20 @@ QStringList citiesOf(qint64 id)
                        : QStringList{"B" + QString::number(id)};
 }
 
+// Another desk, on a connection of its own, runs `statements`.
+void anotherDesk(const TestDatabase& db, const QStringList& statements)
+{
+    {
+        QSqlDatabase desk = db.otherDesk("other-desk");
+        for (const QString& statement : statements) {
+            QSqlQuery query(desk);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + ": " + statement));
+        }
+        desk.close();
+    }
+    QSqlDatabase::removeDatabase("other-desk");
+}
+
 void showOperatorsList(Window& w, UiScript& ui, const std::function<void()>& action)
 {
     GlobalState& g = Global();
@@ -67,6 +82,8 @@ private slots:
     void ctrlEndAndCtrlHome();
     void scrollingToTheEndReachesTheLastRow();
     void rowsChangedByAnotherDesk();
+    void walkWhileAnotherDeskChangesTheList_data();
+    void walkWhileAnotherDeskChangesTheList();
 };
 
 void TestLargeLists::walkingJobSeekersToTheEnd()
@@ -201,21 +218,12 @@ void TestLargeLists::rowsChangedByAnotherDesk()
     showOperatorsList(w, ui, [&] {
         auto* query = w.findChild<Query*>("Query");
         QTableView* list = grid(w, "DBGrid1");
-        // Another desk, on a connection of its own, places job seeker 2 (his cities
-        // go), gives job seeker 3 a new city, and deletes every job seeker from 300 on.
-        {
-            QSqlDatabase desk = db.otherDesk("other-desk");
-            for (const QString& statement : QStringList{
-                     "update Employee set Found = TRUE where ID = 2", "delete from Employee_City where EmployeeID = 2",
-                  "delete from Employee_Degree where EmployeeID = 2",
-                  "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
-                  "delete from Employee_City where EmployeeID >= 300", "delete from Employee where ID >= 300"}) {
-                QSqlQuery query(desk);
-                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
-            }
-            desk.close();
-        }
-        QSqlDatabase::removeDatabase("other-desk");
+        // Another desk places job seeker 2 (his cities go), gives job seeker 3 a new
+        // city, and deletes every job seeker from 300 on.
+        anotherDesk(db, {"update Employee set Found = TRUE where ID = 2", "delete from Employee_City where EmployeeID = 2",
+                         "delete from Employee_Degree where EmployeeID = 2",
+                         "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
+                         "delete from Employee_City where EmployeeID >= 300", "delete from Employee where ID >= 300"});
 
         // The rows on screen stay as they were read; the details of the current row
         // are read by its key as they stand now, never another's.
@@ -229,18 +237,115 @@ void TestLargeLists::rowsChangedByAnotherDesk()
             QCOMPARE(column(grid(w, "DBGrid2"), 0), expected);
             QCOMPARE(column(grid(w, "DBGrid3"), 1).size(), id == 2 ? 0 : 1);
         }
-        // Walking on reads the later pages as they are now: they end where the list now ends.
-        int last = 0;
+        // Walking on reads the later pages as they are now, each after the last key read:
+        // no waiting job seeker is passed by, and the list ends where it now ends.
+        QList<qint64> walked;
         for (; !query->eof(); query->next()) {
             const qint64 id = query->readInt("ID");
-            QVERIFY(id > last);
-            last = int(id);
+            walked << id;
             QCOMPARE(column(grid(w, "DBGrid2"), 0).value(0, "none"), id == 2 ? "none" : citiesOf(id).first());
         }
-        QCOMPARE(last, 299);
+        QList<qint64> expected;
+        for (qint64 id = 1; id < 300; ++id)
+            expected << id;
+        QCOMPARE(walked, expected);
         // The end of the list, counted now, is the end as it stands.
         QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
         QCOMPARE(query->readInt("ID"), 299);
+    });
+}
+
+namespace {
+
+// How the operator walks the list: down with next() or the Down key from the first
+// row, or up with the Up key from the last (Ctrl+End).
+enum class Walk { Next, DownKey, UpFromEnd };
+
+} // namespace
+
+void TestLargeLists::walkWhileAnotherDeskChangesTheList_data()
+{
+    QTest::addColumn<Walk>("walk");
+    QTest::newRow("down with next") << Walk::Next;
+    QTest::newRow("down with the Down key") << Walk::DownKey;
+    QTest::newRow("up with the Up key from Ctrl+End") << Walk::UpFromEnd;
+}
+
+// While the operator walks the waiting job seekers, another desk places some and
+// puts placed ones back on the list (behind him and ahead of him), deletes some and
+// adds new ones, between the reads of the pages. Every job seeker who stays on the
+// list all along is shown exactly once, in the order of the keys.
+void TestLargeLists::walkWhileAnotherDeskChangesTheList()
+{
+    QFETCH(Walk, walk);
+    constexpr int kRows = 2000;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    db.exec("update Employee set Found = TRUE where ID % 7 = 0"); // placed: off the list
+    UiScript ui;
+    TEmployeesList w;
+    showOperatorsList(w, ui, [&] {
+        auto* query = w.findChild<Query*>("Query");
+        QTableView* list = grid(w, "DBGrid1");
+        list->setFocus();
+        const int direction = walk == Walk::UpFromEnd ? -1 : 1;
+        QSet<qint64> touched; // every job seeker the other desk changed
+        int round = 0;
+        // One round of changes around the job seeker `id`: some behind, most ahead.
+        const auto change = [&](qint64 id) {
+            ++round;
+            const auto at = [&](int steps) { return QString::number(id + direction * steps); };
+            QStringList statements;
+            for (const int steps : {-9, 3, 30, 50})
+                statements << "update Employee set Found = TRUE where ID = " + at(steps);
+            // The nearest placed job seekers behind and ahead come back onto the list.
+            for (const int steps : {-13, 14, 35, 70})
+                statements << "update Employee set Found = FALSE where ID = " +
+                                  QString::number((id + direction * steps) / 7 * 7);
+            statements << "delete from Employee where ID = " + at(22) << "delete from Employee where ID = " + at(-20);
+            statements << "insert into Employee (\"First Name\", Found) values ('New" + QString::number(round) +
+                              "', FALSE)";
+            anotherDesk(db, statements);
+            for (const int steps : {-9, 3, 30, 50, 22, -20})
+                touched << id + direction * steps;
+            for (const int steps : {-13, 14, 35, 70})
+                touched << (id + direction * steps) / 7 * 7;
+        };
+
+        QList<qint64> walked;
+        const auto note = [&] {
+            walked << query->readInt("ID");
+            // Between the reads of the pages, while the walk stands in the middle of one.
+            if (query->position() % RowPages::kPageRows == 32)
+                change(walked.last());
+        };
+        if (walk == Walk::UpFromEnd)
+            QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
+        if (walk == Walk::Next) {
+            for (query->first(); !query->eof(); query->next())
+                note();
+        } else {
+            note();
+            for (int moves = 0; moves < 3 * kRows; ++moves) {
+                const int before = list->currentIndex().row();
+                const qint64 id = query->readInt("ID");
+                QTest::keyClick(list, direction > 0 ? Qt::Key_Down : Qt::Key_Up);
+                if (list->currentIndex().row() == before && query->readInt("ID") == id)
+                    break; // at the end
+                QCOMPARE(list->currentIndex().row(), query->position());
+                note();
+            }
+        }
+        QVERIFY(!walked.contains(0));
+        for (int i = 1; i < walked.size(); ++i)
+            QVERIFY2(walked[i] * direction > walked[i - 1] * direction,
+                     qPrintable(QString("%1 after %2").arg(walked[i]).arg(walked[i - 1])));
+        const QSet<qint64> seen(walked.begin(), walked.end());
+        QCOMPARE(seen.size(), walked.size());
+        for (qint64 id = 1; id <= kRows; ++id)
+            if (id % 7 != 0 && !touched.contains(id))
+                QVERIFY2(seen.contains(id), qPrintable(QString("job seeker %1 was never shown").arg(id)));
+        QVERIFY(round > 20);
     });
 }
 

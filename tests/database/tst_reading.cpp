@@ -1,4 +1,5 @@
 #include "database/DbError.h"
+#include "database/Fetch.h"
 #include "database/Query.h"
 #include "support/TestSupport.h"
 
@@ -40,6 +41,8 @@ private slots:
     void failedOpenLeavesTheQueryClosed_data();
     void failedOpenLeavesTheQueryClosed();
     void rowsDeletedElsewhereNeverMix();
+    void pageStatementsBindKeysAndLimits();
+    void listReadByItsKeys();
     void unusualStatementsReadAsBefore();
     void lowerOfPlainAndOtherText_data();
     void lowerOfPlainAndOtherText();
@@ -87,22 +90,26 @@ void TestReading::pagesWalkedToTheEnd_data()
 {
     QTest::addColumn<Query::Reading>("reading");
     QTest::addColumn<QString>("orderKey");
-    QTest::newRow("whole") << Query::Reading::Whole << QString();
-    QTest::newRow("pages in the statement's order") << Query::Reading::Pages << QString();
-    QTest::newRow("pages by key") << Query::Reading::Pages << QString("I");
+    QTest::addColumn<bool>("paged");
+    QTest::newRow("whole") << Query::Reading::Whole << QString() << false;
+    // Nothing but the position could page it, which other desks' changes shift.
+    QTest::newRow("pages without an order key: whole") << Query::Reading::Pages << QString() << false;
+    QTest::newRow("pages by key") << Query::Reading::Pages << QString("I") << true;
+    QTest::newRow("keys, then pages by their keys") << Query::Reading::Keys << QString("I") << false;
 }
 
 void TestReading::pagesWalkedToTheEnd()
 {
     QFETCH(Query::Reading, reading);
     QFETCH(QString, orderKey);
+    QFETCH(bool, paged);
     TestDatabase db;
     Query q;
     q.setReading(reading, orderKey);
     q.setStatement({numbered()});
     q.open();
-    QCOMPARE(q.canFetchMore(), reading == Query::Reading::Pages);
-    QVERIFY(reading == Query::Reading::Whole ? q.rowCount() == 6000 : q.rowCount() < 6000);
+    QCOMPARE(q.canFetchMore(), paged);
+    QVERIFY(paged ? q.rowCount() < 6000 : q.rowCount() == 6000);
     qint64 expected = 1;
     for (q.first(); !q.eof(); q.next()) {
         const qint64 i = q.readInt("I");
@@ -125,22 +132,27 @@ void TestReading::pagesWalkedToTheEnd()
 
 void TestReading::lastCountsAndReadsFromTheEnd_data()
 {
+    QTest::addColumn<Query::Reading>("reading");
     QTest::addColumn<QString>("orderKey");
-    QTest::newRow("by key, backwards from the end") << QString("I");
-    QTest::newRow("in the statement's order") << QString();
+    QTest::addColumn<int>("counted"); // rows that become known at the end: 1 when counted
+    QTest::newRow("by key, backwards from the end") << Query::Reading::Pages << QString("I") << 1;
+    QTest::newRow("without an order key: read whole") << Query::Reading::Pages << QString() << 0;
+    QTest::newRow("by the keys read at opening") << Query::Reading::Keys << QString("I") << 0;
 }
 
 void TestReading::lastCountsAndReadsFromTheEnd()
 {
+    QFETCH(Query::Reading, reading);
     QFETCH(QString, orderKey);
+    QFETCH(int, counted);
     TestDatabase db;
     Query q;
-    q.setReading(Query::Reading::Pages, orderKey);
+    q.setReading(reading, orderKey);
     q.setStatement({numbered()});
     q.open();
     QSignalSpy added(&q, &Query::rowsAdded);
     q.last();
-    QCOMPARE(added.count(), 1);
+    QCOMPARE(added.count(), counted);
     QCOMPARE(q.rowCount(), 6000);
     QCOMPARE(q.readInt("I"), 6000);
     QVERIFY(!q.eof());
@@ -295,14 +307,16 @@ void TestReading::rowsDeletedElsewhereNeverMix()
     q.open();
     q.last();
     QCOMPARE(q.rowCount(), 200);
+    QCOMPARE(q.readInt("ID"), 200);
     // Another desk deletes the middle of the list after it was counted.
-    db.exec("delete from Employee where ID between 60 and 200");
-    // Rows past the end of what is left read as empty; a row that is read is whole:
-    // every cell comes from one record, the one still there.
-    for (const int row : {150, 199, 100, 70}) {
+    db.exec("delete from Employee where ID between 60 and 190");
+    // The pages not read yet are read from a neighbour read before: what is left, and
+    // places without a row read as empty. A row that is read is whole: every cell
+    // comes from one record, one that is still there.
+    for (const int row : {150, 100, 70}) {
         q.seek(row);
         const qint64 id = q.readInt("ID");
-        QVERIFY(id < 60);
+        QVERIFY2(id < 60 || id > 190, qPrintable(QString("row %1: %2").arg(row).arg(id)));
         if (id > 0)
             QCOMPARE(q.readInt("Age"), db.scalar("select Age from Employee where ID = ?", {id}).toLongLong());
         else
@@ -310,6 +324,88 @@ void TestReading::rowsDeletedElsewhereNeverMix()
     }
     q.seek(10);
     QCOMPARE(q.readInt("ID"), 11);
+    // The end counted again is the end as it stands.
+    q.last();
+    QCOMPARE(q.rowCount(), 69);
+    QCOMPARE(q.readInt("ID"), 200);
+}
+
+// Keys and page sizes travel as bound values, so every page of a walk runs one of a
+// few statement texts, which stay prepared; no page is read by its position.
+void TestReading::pageStatementsBindKeysAndLimits()
+{
+    TestDatabase db;
+    QStringList texts;
+    Fetch::setStatementObserver([&texts](const Statement& statement) { texts << statement.text; });
+    Query q;
+    q.setReading(Query::Reading::Pages, "I");
+    q.setStatement({numbered()});
+    q.open();
+    for (int i = 0; i < 700; ++i)
+        q.next();
+    q.last();
+    for (int i = 0; i < 6; ++i)
+        q.seek(q.prepareMove(q.position() - 64)); // up, a page at a time
+    q.seek(3000); // a jump into the middle
+    QCOMPARE(q.readInt("I"), 3001);
+    Query byKeys;
+    byKeys.setReading(Query::Reading::Keys, "I");
+    byKeys.setStatement({numbered()});
+    byKeys.open();
+    for (const int row : {100, 200, 5000})
+        QCOMPARE(byKeys.text(row, 0), QString::number(row + 1));
+    Fetch::setStatementObserver({});
+
+    QStringList pages;
+    for (const QString& text : texts) {
+        QVERIFY2(!text.contains("OFFSET", Qt::CaseInsensitive), qPrintable(text));
+        if (text.contains("LIMIT ?") || text.contains(" IN ("))
+            pages << text;
+    }
+    QVERIFY2(pages.size() > 20, qPrintable(QString::number(pages.size())));
+    pages.removeDuplicates();
+    // The first page, after a key, before a key (and from the end), from a key, by keys.
+    QCOMPARE(pages.size(), 6);
+}
+
+// Search results stay the rows that were found: their keys are read at opening, the
+// rows of a page by those keys when the page is reached, as they stand then.
+void TestReading::listReadByItsKeys()
+{
+    TestDatabase db;
+    for (int i = 1; i <= 150; ++i) {
+        db.addEmployee({{"First Name", "First" + QString::number(i)}});
+        db.addEmployeeCity(i, "Oslo");
+        if (i % 3 == 0)
+            db.addEmployeeCity(i, "Oslo"); // the same city twice: two rows no key tells apart
+    }
+    Query q;
+    q.setReading(Query::Reading::Keys, "ID");
+    q.setStatement({"select Employee.* from Employee, Employee_City where Employee.ID = Employee_City.EmployeeID "
+                    "and Employee_City.City = ? order by Employee.ID, Employee_City.City",
+                    {"Oslo"}});
+    q.open();
+    QCOMPARE(q.rowCount(), 200);
+    QVERIFY(!q.canFetchMore());
+    // Elsewhere: job seeker 120 gets another name, 130 is gone, 140 is placed.
+    db.exec("update Employee set \"First Name\" = 'Renamed' where ID = 120");
+    db.exec("delete from Employee where ID = 130");
+    db.exec("update Employee set Found = TRUE where ID = 140");
+    QSignalSpy removed(&q, &Query::rowsRemoved);
+    QList<qint64> walked;
+    for (q.first(); !q.eof(); q.next()) {
+        const qint64 id = q.readInt("ID");
+        walked << id;
+        QCOMPARE(q.readText("First Name"), id == 120 ? "Renamed" : "First" + QString::number(id));
+    }
+    QList<qint64> expected;
+    for (qint64 id = 1; id <= 150; ++id)
+        if (id != 130)
+            expected << QList<qint64>(id % 3 == 0 ? 2 : 1, id);
+    // The placed job seeker still fits the statement, which asks nothing of Found.
+    QCOMPARE(walked, expected);
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(q.rowCount(), 199);
 }
 
 void TestReading::unusualStatementsReadAsBefore()

@@ -18,9 +18,9 @@ public:
     }
     void addFixed(const QString& text) { m_texts << text; }
 
-    Statement statement(const QString& selectFrom) const
+    Statement statement(const QString& selectFrom, const QString& orderBy) const
     {
-        return {selectFrom + "\nwhere " + m_texts.join("\nand "), m_values};
+        return {selectFrom + "\nwhere " + m_texts.join("\nand ") + "\norder by " + orderBy, m_values};
     }
 
 private:
@@ -87,7 +87,7 @@ Statement JobSearchStatement(const Query& employee, Query& cities, Query& certif
     where.add(field(true, "Sex", "=", "Sex"));
     where.add(field(true, "Min. Experience Years", "<=", "ExperienceYears"));
     where.add(field(true, "Experties", "like", "Experties"));
-    return where.statement("select * from Job");
+    return where.statement("select * from Job", "Job.ID");
 }
 
 Statement EmployeeSearchStatement(const Query& job)
@@ -114,6 +114,9 @@ Statement EmployeeSearchStatement(const Query& job)
         where.add(field("Employee_Degree", "DegreeID", ">=", "Degree"));
         where.add(field("Employee_Degree", "Major", "like", "Major"));
     }
-    return where.statement(degree ? "select Employee.* from Employee, Employee_City, Employee_Degree"
-                                  : "select Employee.* from Employee, Employee_City");
+    // One job seeker's rows stay together, in the order of his cities and certificates.
+    if (degree)
+        return where.statement("select Employee.* from Employee, Employee_City, Employee_Degree",
+                               "Employee.ID, Employee_City.City, Employee_Degree.DegreeID, Employee_Degree.Major");
+    return where.statement("select Employee.* from Employee, Employee_City", "Employee.ID, Employee_City.City");
 }

@@ -12,11 +12,12 @@ class Query;
 // and `certificates` his Employee_City and Employee_Degree rows. Every city and
 // every certificate counts. A job requiring no degree (Degree NULL or 0) passes
 // the certificates, so a job seeker without certificates finds exactly those jobs.
-// Each job comes at most once. The walks leave `cities` and `certificates` at
-// their end.
+// Each job comes at most once, in the order of the jobs' IDs. The walks leave
+// `cities` and `certificates` at their end.
 Statement JobSearchStatement(const Query& employee, Query& cities, Query& certificates);
 
 // The job seekers not yet placed who fit the job in the current row of `job`: one
 // row per matching city row and, when the job requires a degree, per matching
-// certificate.
+// certificate; in the order of the job seekers' IDs, one job seeker's rows together
+// in the order of their cities and certificates.
 Statement EmployeeSearchStatement(const Query& job);
