@@ -1,13 +1,22 @@
+#include "browsers/EmployeesListU.h"
+#include "browsers/EmployersListU.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "database/Schema.h"
 #include "matching/logic/MatchCriterion.h"
 #include "matching/logic/SearchStatements.h"
+#include "session/Global.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QMap>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using TestSupport::TestDatabase;
+using TestSupport::UiScript;
 
 namespace {
 
@@ -67,6 +76,25 @@ Statement employeeStatementFor(qint64 job)
 
 const QVariant kNull;
 
+// Another desk, on a connection of its own, runs `statements`.
+void anotherDesk(const TestDatabase& db, const QStringList& statements)
+{
+    {
+        QSqlDatabase desk = db.otherDesk("other-desk");
+        for (const QString& statement : statements) {
+            QSqlQuery query(desk);
+            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + ": " + statement));
+        }
+        desk.close();
+    }
+    QSqlDatabase::removeDatabase("other-desk");
+}
+
+QString numbers(int n)
+{
+    return "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + QString::number(n) + ") ";
+}
+
 } // namespace
 
 // The matching search: its conditions, both statements and the rows they find.
@@ -83,6 +111,9 @@ private slots:
     void employerFindsEmployees_data();
     void employerFindsEmployees();
     void eachJobFoundOnce();
+    void resultsInKeyOrder();
+    void walkingResultsWhileAnotherDeskChangesRows_data();
+    void walkingResultsWhileAnotherDeskChangesRows();
     void userDataTravelsOnlyAsBoundValues();
 };
 
@@ -415,6 +446,129 @@ void TestSearch::eachJobFoundOnce()
     db.addJob(employer, {{"Location", "Oslo"}});
 
     QCOMPARE(ids(jobStatementFor(searcher)), (QList<qint64>{anywhere, physics, rome}));
+}
+
+// Results come in the order of their keys, not in the order an index gives them: the
+// job seeker's by the job's ID, the employer's by the job seeker's ID with one job
+// seeker's rows together.
+void TestSearch::resultsInKeyOrder()
+{
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    const qint64 searcher = db.addEmployee();
+    addSearcher(db, searcher, {"Paris"}, {});
+    const qint64 inParis = db.addJob(employer);
+    for (int i = 0; i < 18; ++i)
+        db.addJob(employer, {{"Location", "Oslo"}});
+    // The open jobs by city come from an index that puts the jobs without a city first.
+    const qint64 anywhere = db.addJob(employer, {{"Location", kNull}});
+    QCOMPARE(ids(jobStatementFor(searcher)), (QList<qint64>{inParis, anywhere}));
+
+    // Job seekers in the order of their IDs; the cities' index would give Zagreb's
+    // before Rome's and Athens' before either.
+    const qint64 zagreb = db.addEmployee();
+    addSearcher(db, zagreb, {"Zagreb", "Athens"}, {"4:Physics", "3:Physics"});
+    const qint64 rome = db.addEmployee();
+    addSearcher(db, rome, {"Rome"}, {"3:Physics"});
+    const qint64 job = db.addJob(employer, {{"Location", kNull}, {"Degree", 3}, {"Major", "Physics"}});
+    QCOMPARE(ids(employeeStatementFor(job)), (QList<qint64>{zagreb, zagreb, zagreb, zagreb, rome}));
+}
+
+void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()
+{
+    QTest::addColumn<bool>("employees");
+    QTest::newRow("job seeker's results: jobs") << false;
+    QTest::newRow("employer's results: job seekers, some twice") << true;
+}
+
+// While the user walks through a few thousand results, another desk removes results
+// behind and ahead of him (deleted, filled or placed), renames some on pages not read
+// yet, and adds new ones, between the reads of the pages. Every result that stays is shown exactly
+// once (a job seeker with two matching cities twice, together), in the order of the
+// keys, as it stands when it is shown.
+void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
+{
+    QFETCH(bool, employees);
+    constexpr int kRows = 2000;
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    Statement search;
+    QString table;
+    if (employees) {
+        table = "Employee";
+        db.exec(numbers(kRows) + "insert into Employee (\"First Name\", Found) select 'Seeker', FALSE from n");
+        db.exec(numbers(kRows) + "insert into Employee_City (EmployeeID, City) select i, 'Paris' from n");
+        db.exec(numbers(kRows) + "insert into Employee_City (EmployeeID, City) select i, 'Rome' from n where i % 3 = 0");
+        search = employeeStatementFor(db.addJob(employer, {{"Location", kNull}}));
+    } else {
+        table = "Job";
+        const qint64 searcher = db.addEmployee();
+        addSearcher(db, searcher, {"Paris"}, {});
+        db.exec(numbers(kRows) + "insert into Job (EmployerID, Requests, Job, Location) select " +
+                QString::number(employer) + ", 1, 'Driver', 'Paris' from n");
+        search = jobStatementFor(searcher);
+    }
+    const auto timesListed = [&](qint64 id) { return employees && id % 3 == 0 ? 2 : 1; };
+    const QString name = employees ? "First Name" : "Job";
+    const QString renamed = employees ? "Renamed" : "Driver, renamed";
+    const QString leave = employees ? "update Employee set Found = TRUE where ID = " : "update Job set Requests = 0 where ID = ";
+
+    GlobalState& g = Global();
+    g.ResetBrowseContext();
+    (employees ? g.RecordSql : g.JobSql) = search;
+    g.ResultsMode = true;
+    g.ListCaption = "Search results";
+    UiScript ui;
+    TEmployeesList seekersWindow;
+    TEmployersList jobsWindow;
+    Window& w = employees ? static_cast<Window&>(seekersWindow) : static_cast<Window&>(jobsWindow);
+    ui.onModal(w.objectName(), [&](Window&) {
+        auto* results = w.findChild<Query*>(employees ? "Query" : "JobQuery");
+        QSet<qint64> touched;
+        QSet<qint64> renamedOnes;
+        const auto change = [&](qint64 id) {
+            const auto at = [&](int steps) { return QString::number(id + steps); };
+            anotherDesk(db, {leave + at(-7), leave + at(5), leave + at(40), "delete from " + table + " where ID = " + at(-3),
+                             "delete from " + table + " where ID = " + at(21),
+                             "update " + table + " set " + Schema::sqlName(name) + " = '" + renamed + "' where ID = " +
+                                 at(60),
+                             employees ? "insert into Employee (\"First Name\", Found) values ('New', FALSE)"
+                                       : "insert into Job (EmployerID, Requests, Job, Location) values (" +
+                                             QString::number(employer) + ", 1, 'Driver', 'Paris')"});
+            for (const int steps : {-7, 5, 40, -3, 21})
+                touched << id + steps;
+            renamedOnes << id + 60;
+        };
+        QList<qint64> walked;
+        for (results->first(); !results->eof(); results->next()) {
+            const qint64 id = results->readInt("ID");
+            walked << id;
+            QCOMPARE(results->readText(name), renamedOnes.contains(id) ? renamed : employees ? "Seeker" : "Driver");
+            if (results->position() % RowPages::kPageRows == 32)
+                change(id);
+        }
+
+        QVERIFY(!walked.contains(0));
+        QMap<qint64, int> shown;
+        for (int i = 0; i < walked.size(); ++i) {
+            ++shown[walked[i]];
+            if (i > 0)
+                QVERIFY2(walked[i] > walked[i - 1] || (walked[i] == walked[i - 1] && shown[walked[i]] <= 2),
+                         qPrintable(QString("%1 after %2").arg(walked[i]).arg(walked[i - 1])));
+        }
+        const qint64 first = employees ? 1 : 2; // the searcher is job seeker 1, his jobs start at 1
+        for (qint64 id = first; id < first + kRows; ++id) {
+            if (touched.contains(id))
+                continue;
+            QVERIFY2(shown.value(id) == timesListed(id),
+                     qPrintable(QString("%1 shown %2 times").arg(id).arg(shown.value(id))));
+        }
+        QVERIFY(renamedOnes.size() > 20);
+        w.close();
+    });
+    w.showModal();
+    QVERIFY(ui.problems.isEmpty());
+    QVERIFY(ui.messages.isEmpty());
 }
 
 void TestSearch::userDataTravelsOnlyAsBoundValues()
