@@ -75,9 +75,9 @@ int init(const QCommandLineParser& parser, Streams& io)
 int setOperatorPassword(const QCommandLineParser&, Streams& io)
 {
     const QString password = readSecret(io.in, io.out, "Operator password: ");
-    if (!PasswordHash::isLongEnough(password)) {
+    if (!Settings::isLongEnoughOperatorPassword(password)) {
         io.err << "The operator password needs at least " << PasswordHash::kMinimumLength
-               << " characters; nothing was changed.\n";
+               << " characters that are not blanks; nothing was changed.\n";
         return 1;
     }
     if (isatty(STDIN_FILENO) && readSecret(io.in, io.out, "Retype it: ") != password) {
@@ -287,9 +287,9 @@ struct Command {
 QCommandLineOption postgresOption()
 {
     return QCommandLineOption("postgres",
-                              "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\" or "
-                              "\"service=NAME\"), in place of DIR; the password comes from ~/.pgpass or "
-                              "PGPASSWORD, never from here.",
+                              "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\", "
+                              "\"service=NAME\" or \"postgresql://H:P/D?user=U\"), in place of DIR; the password "
+                              "comes from ~/.pgpass or PGPASSWORD, never from here.",
                               "CONNINFO");
 }
 
@@ -310,7 +310,7 @@ const QList<Command>& commands()
          "store the operator password (read without echo)",
          QString("Stores the operator password in the settings file, only as its Argon2id hash.\n"
                  "Reads it twice from the terminal without echo, or once as a line of standard input;\n"
-                 "never from the command line. It needs at least %1 characters.")
+                 "never from the command line. It needs at least %1 characters that are not blanks.")
              .arg(PasswordHash::kMinimumLength),
          {},
          setOperatorPassword},
@@ -324,8 +324,9 @@ const QList<Command>& commands()
          "CONNINFO",
          "make a PostgreSQL database the program's database",
          "Makes the PostgreSQL database CONNINFO the one Karvel opens, in libpq's terms\n"
-         "(\"host=H port=P dbname=D user=U sslmode=verify-full\" or \"service=NAME\"). A password is\n"
-         "refused here: each desk keeps it in ~/.pgpass (mode 0600) or PGPASSWORD.",
+         "(\"host=H port=P dbname=D user=U sslmode=verify-full\", \"service=NAME\" or\n"
+         "\"postgresql://H:P/D?user=U&sslmode=verify-full\"). A password is refused here: each desk\n"
+         "keeps it in ~/.pgpass (mode 0600) or PGPASSWORD.",
          {},
          setDatabasePostgres},
         {"generate",

@@ -14,12 +14,15 @@
 
 namespace {
 
-// Opens the configured database and creates the windows. Whatever stops either (a
-// database error above all) is shown in the error box instead of ending the program
-// unexplained; nothing is left then.
+// Makes the settings private, opens the configured database and creates the windows.
+// Whatever stops them (a database error above all) is shown in the error box instead
+// of ending the program unexplained; nothing is left then.
 std::unique_ptr<Forms> start()
 {
     try {
+        // A settings file that others can read gives away the operator password's
+        // hash: the program runs only once it is private.
+        Settings::makePrivate();
         Database::open(Settings::databaseLocation());
         PasswordHash::prepareStandIn();
         return std::make_unique<Forms>();

@@ -10,8 +10,9 @@ enum class Engine {
 };
 
 // Where the agency's database is: a folder holding the SQLite file, or a PostgreSQL
-// connection in libpq's terms ("host=... dbname=... user=..." or "service=NAME").
-// Passwords never travel here: libpq reads them from ~/.pgpass or PGPASSWORD.
+// connection in libpq's terms ("host=... dbname=... user=...", "service=NAME" or
+// "postgresql://host:port/dbname?user=..."). Passwords never travel here: libpq
+// reads them from ~/.pgpass or PGPASSWORD.
 struct DatabaseLocation {
     Engine engine = Engine::Sqlite;
     QString directory; // SQLite
@@ -22,7 +23,8 @@ struct DatabaseLocation {
 
     // For messages: the SQLite file, or the PostgreSQL connection.
     QString describe() const;
-    // Throws DbError when the connection string carries a password: it would sit in
-    // the settings file, the shell history and the process list.
+    // Throws DbError when libpq cannot read the connection string, and when it carries
+    // a password: it would sit in the settings file, the shell history and the
+    // process list.
     void refusePassword() const;
 };

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace Settings {
@@ -25,20 +27,32 @@ std::unique_ptr<QSettings> store()
 constexpr QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr QFile::Permissions kOwnerOnlyFolder = kOwnerOnlyFile | QFile::ExeOwner;
 
-// The store to write to. The file holds the operator password's hash, so it and its
-// folder are made readable by their owner only before anything is written: the file
-// keeps its permissions when QSettings replaces it.
-std::unique_ptr<QSettings> privateStore()
+// Writes a change to the store. The file and its folder are made private before
+// anything is written: the file keeps its permissions when QSettings replaces it.
+// QSettings writes a new file and renames it over the old one, so a failed write
+// leaves the old one whole.
+void write(const std::function<void(QSettings&)>& change)
 {
     const QFileInfo file(filePath());
-    const QString folder = file.absolutePath();
-    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, kOwnerOnlyFolder))
-        throw DbError("Cannot make the settings folder " + folder + " private.");
+    if (!QDir().mkpath(file.absolutePath()))
+        throw DbError("Cannot create the settings folder " + file.absolutePath() + ".");
     if (QFile created(file.filePath()); !file.exists() && !created.open(QIODevice::WriteOnly, kOwnerOnlyFile))
         throw DbError("Cannot create the settings file " + file.filePath() + ".");
-    if (!QFile::setPermissions(file.filePath(), kOwnerOnlyFile))
-        throw DbError("Cannot make the settings file " + file.filePath() + " private.");
-    return store();
+    makePrivate();
+    const auto settings = store();
+    QVariantMap before;
+    for (const QString& key : settings->allKeys())
+        before.insert(key, settings->value(key));
+    change(*settings);
+    settings->sync();
+    if (settings->status() == QSettings::NoError)
+        return;
+    // QSettings keeps a change it could not write for every later reader in this
+    // process: they read what the file holds instead.
+    settings->clear();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    throw DbError("Cannot write the settings file " + file.filePath() + "; nothing was changed.");
 }
 
 } // namespace
@@ -46,6 +60,16 @@ std::unique_ptr<QSettings> privateStore()
 QString filePath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Karvel/karvel.conf";
+}
+
+void makePrivate()
+{
+    const QFileInfo file(filePath());
+    const QString folder = file.absolutePath();
+    if (QFileInfo::exists(folder) && !QFile::setPermissions(folder, kOwnerOnlyFolder))
+        throw DbError("Cannot make the settings folder " + folder + " private.");
+    if (file.exists() && !QFile::setPermissions(file.filePath(), kOwnerOnlyFile))
+        throw DbError("Cannot make the settings file " + file.filePath() + " private.");
 }
 
 DatabaseLocation databaseLocation()
@@ -61,15 +85,16 @@ DatabaseLocation databaseLocation()
 void setDatabaseLocation(const DatabaseLocation& location)
 {
     location.refusePassword();
-    const auto settings = privateStore();
-    // One location at a time: the other kind's entry would only mislead a reader.
-    if (location.engine == Engine::Sqlite) {
-        settings->setValue(kDatabaseDir, QDir(location.directory).absolutePath());
-        settings->remove(kDatabaseConnection);
-    } else {
-        settings->setValue(kDatabaseConnection, location.conninfo);
-        settings->remove(kDatabaseDir);
-    }
+    write([&](QSettings& settings) {
+        // One location at a time: the other kind's entry would only mislead a reader.
+        if (location.engine == Engine::Sqlite) {
+            settings.setValue(kDatabaseDir, QDir(location.directory).absolutePath());
+            settings.remove(kDatabaseConnection);
+        } else {
+            settings.setValue(kDatabaseConnection, location.conninfo);
+            settings.remove(kDatabaseDir);
+        }
+    });
 }
 
 QString databaseDir()
@@ -87,11 +112,17 @@ bool hasOperatorPassword()
     return !store()->value(kOperatorPassword).toString().isEmpty();
 }
 
+bool isLongEnoughOperatorPassword(const QString& password)
+{
+    const QList<uint> characters = password.toUcs4();
+    return std::count_if(characters.begin(), characters.end(), [](uint c) { return !QChar::isSpace(c); }) >=
+           PasswordHash::kMinimumLength;
+}
+
 void setOperatorPassword(const QString& password)
 {
-    const auto settings = privateStore();
-    settings->setValue(kOperatorPassword, PasswordHash::hash(password));
-    settings->sync();
+    const QString hash = PasswordHash::hash(password);
+    write([&](QSettings& settings) { settings.setValue(kOperatorPassword, hash); });
 }
 
 bool isOperatorPassword(const QString& typed)

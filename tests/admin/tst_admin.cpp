@@ -10,12 +10,42 @@
 #include <QSettings>
 #include <QSqlQuery>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using TestSupport::AdminOutcome;
 using TestSupport::fileMode;
 using TestSupport::runAdmin;
 using TestSupport::UsualUmask;
+
+namespace {
+
+// A disk that takes no more bytes while it lives: every write fails as on a full one.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_savedSignal = signal(SIGXFSZ, SIG_IGN); // the write fails instead of ending the test
+        const rlimit none{0, m_saved.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~FullDisk()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        signal(SIGXFSZ, m_savedSignal);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+private:
+    rlimit m_saved{};
+    sighandler_t m_savedSignal = nullptr;
+};
+
+} // namespace
 
 // The administration tool: database creation and the two settings.
 class TestAdmin : public QObject
@@ -32,6 +62,8 @@ private slots:
     void settingsAreReadableByTheOwnerOnly();
     void operatorPasswordNeedsFiveCharacters_data();
     void operatorPasswordNeedsFiveCharacters();
+    void failedSettingsWriteChangesNothing_data();
+    void failedSettingsWriteChangesNothing();
     void helpForToolAndCommands_data();
     void helpForToolAndCommands();
     void badUsage_data();
@@ -149,6 +181,10 @@ void TestAdmin::operatorPasswordNeedsFiveCharacters_data()
                                                     << false;
     QTest::newRow("five letters") << "abcde" << true;
     QTest::newRow("five accented letters") << QString::fromUtf8("\u00e9\u00e8\u00ea\u00eb\u00e0") << true;
+    QTest::newRow("five blanks") << "     " << false;
+    QTest::newRow("four letters among blanks") << " ab  cd " << false;
+    QTest::newRow("four letters, a tab and a no-break space") << QString::fromUtf8("ab\tc\u00a0d") << false;
+    QTest::newRow("five letters among blanks") << " a b c d e " << true;
 }
 
 void TestAdmin::operatorPasswordNeedsFiveCharacters()
@@ -162,7 +198,46 @@ void TestAdmin::operatorPasswordNeedsFiveCharacters()
     QCOMPARE(Settings::isOperatorPassword(password), accepted);
     QCOMPARE(Settings::isOperatorPassword("Sesame 42"), !accepted);
     if (!accepted)
-        QVERIFY2(outcome.err.contains("at least 5 characters"), qPrintable(outcome.err));
+        QVERIFY2(outcome.err.contains("at least 5 characters that are not blanks"), qPrintable(outcome.err));
+}
+
+void TestAdmin::failedSettingsWriteChangesNothing_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("set-operator-password") << QStringList{"set-operator-password"} << "N3w secret\n";
+    QTest::newRow("set-database-dir") << QStringList{"set-database-dir", "/srv/other"} << "";
+    QTest::newRow("set-database-postgres") << QStringList{"set-database-postgres", "service=agency"} << "";
+}
+
+void TestAdmin::failedSettingsWriteChangesNothing()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, input);
+    QTemporaryDir dir;
+    QCOMPARE(runAdmin({"set-operator-password"}, "Sesame 42\n").status, 0);
+    QCOMPARE(runAdmin({"set-database-dir", dir.path()}).status, 0);
+    const auto contents = [] {
+        QFile file(Settings::filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray written = contents();
+
+    AdminOutcome outcome;
+    {
+        const FullDisk full;
+        outcome = runAdmin(command, input);
+    }
+
+    QCOMPARE(outcome.status, 1);
+    QVERIFY2(outcome.err.contains("Cannot write the settings file " + Settings::filePath() + "; nothing was changed"),
+             qPrintable(outcome.err));
+    QVERIFY2(!outcome.out.contains("The "), qPrintable(outcome.out)); // no word of success
+    QCOMPARE(contents(), written);
+    QVERIFY(Settings::isOperatorPassword("Sesame 42"));
+    const DatabaseLocation location = Settings::databaseLocation();
+    QCOMPARE(location.engine, Engine::Sqlite);
+    QCOMPARE(location.directory, QDir(dir.path()).absolutePath());
 }
 
 void TestAdmin::helpForToolAndCommands_data()
@@ -296,31 +371,38 @@ void TestAdmin::databaseSettingPointsAtEitherKind()
 void TestAdmin::connectionWithPasswordIsRefused_data()
 {
     QTest::addColumn<QString>("conninfo");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("password keyword") << "host=db.agency dbname=karvel password=s3cret" << true;
-    QTest::newRow("spaced, first") << "password = s3cret host=db.agency" << true;
-    QTest::newRow("upper case") << "host=db.agency PASSWORD=s3cret" << true;
-    QTest::newRow("URI with user:password") << "postgresql://desk:s3cret@db.agency/karvel" << true;
-    QTest::newRow("URI parameter") << "postgres://db.agency/karvel?sslmode=verify-full&password=s3cret" << true;
-    QTest::newRow("password file") << "host=db.agency passfile=/home/desk/.pgpass" << false;
-    QTest::newRow("names with password in them") << "dbname=password_vault user=passwordless" << false;
-    QTest::newRow("URI without password") << "postgresql://desk@db.agency/karvel?sslmode=verify-full" << false;
+    QTest::addColumn<QString>("refusal"); // part of the message; empty when accepted
+    const QString password = "~/.pgpass";
+    const QString unreadable = "The connection string cannot be read: ";
+    QTest::newRow("password keyword") << "host=db.agency dbname=karvel password=s3cret" << password;
+    QTest::newRow("spaced, first") << "password = s3cret host=db.agency" << password;
+    QTest::newRow("no blank after a quote") << "dbname='karvel' user='karvel'password=s3cret" << password;
+    QTest::newRow("behind a semicolon") << "dbname=karvel user=karvel;password=s3cret" << password;
+    QTest::newRow("upper case") << "host=db.agency PASSWORD=s3cret" << unreadable + "invalid connection option";
+    QTest::newRow("URI with user:password") << "postgresql://desk:s3cret@db.agency/karvel" << password;
+    QTest::newRow("URI parameter") << "postgres://db.agency/karvel?sslmode=verify-full&password=s3cret" << password;
+    QTest::newRow("URI, percent-encoded name") << "postgresql://host/karvel?user=karvel&pass%77ord=s3cret"
+                                               << password;
+    QTest::newRow("unreadable") << "host='db.agency dbname=karvel" << unreadable + "unterminated quoted string";
+    QTest::newRow("password file") << "host=db.agency passfile=/home/desk/.pgpass" << "";
+    QTest::newRow("names with password in them") << "dbname=password_vault user=passwordless" << "";
+    QTest::newRow("URI without password") << "postgresql://desk@db.agency/karvel?sslmode=verify-full" << "";
 }
 
 void TestAdmin::connectionWithPasswordIsRefused()
 {
     QFETCH(QString, conninfo);
-    QFETCH(bool, refused);
+    QFETCH(QString, refusal);
     QTemporaryDir dir;
     Settings::setDatabaseDir(dir.path());
 
     const AdminOutcome set = runAdmin({"set-database-postgres", conninfo});
-    QCOMPARE(set.status, refused ? 1 : 0);
-    if (!refused) {
+    QCOMPARE(set.status, refusal.isEmpty() ? 0 : 1);
+    if (refusal.isEmpty()) {
         QCOMPARE(Settings::databaseLocation().conninfo, conninfo);
         return;
     }
-    QVERIFY2(set.err.contains("~/.pgpass"), qPrintable(set.err));
+    QVERIFY2(set.err.contains(refusal), qPrintable(set.err));
     QCOMPARE(Settings::databaseLocation().directory, QDir(dir.path()).absolutePath()); // unchanged
     QFile file(Settings::filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -329,7 +411,7 @@ void TestAdmin::connectionWithPasswordIsRefused()
     // Nor is one taken for creating the tables, nor read from a hand-edited file.
     const AdminOutcome init = runAdmin({"init", "--postgres", conninfo});
     QCOMPARE(init.status, 1);
-    QVERIFY2(init.err.contains("~/.pgpass"), qPrintable(init.err));
+    QVERIFY2(init.err.contains(refusal), qPrintable(init.err));
     QSettings(Settings::filePath(), QSettings::IniFormat).setValue("DatabaseConnection", conninfo);
     QVERIFY_THROWS_EXCEPTION(DbError, Settings::databaseLocation());
 }

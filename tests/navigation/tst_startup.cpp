@@ -18,10 +18,13 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -63,6 +66,8 @@ private slots:
     void startWithUnreachableDatabaseFails_data();
     void startWithUnreachableDatabaseFails();
     void startOnTheConfiguredServer();
+    void startMakesTheSettingsPrivate();
+    void startRefusesSettingsItCannotMakePrivate();
     void startWithUnreadableTableFails_data();
     void startWithUnreadableTableFails();
     void screenshots();
@@ -361,6 +366,49 @@ void TestStartup::startOnTheConfiguredServer()
     QCOMPARE(runKarvel(), 0);
     QVERIFY(ui.messages.isEmpty());
     Database::open(db.location()); // for the test database's own clean-up
+}
+
+void TestStartup::startMakesTheSettingsPrivate()
+{
+    TestDatabase db;
+    Database::close();
+    Settings::setDatabaseLocation(db.location());
+    const QString file = Settings::filePath();
+    const QString folder = QFileInfo(file).absolutePath();
+    // Opened up by hand, or by an older program.
+    QCOMPARE(chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QCOMPARE(chmod(QFile::encodeName(file).constData(), 0644), 0);
+    UiScript ui;
+    int fileModeWhenUp = 0;
+    QTimer::singleShot(0, [&] {
+        fileModeWhenUp = TestSupport::fileMode(file);
+        QApplication::exit(0);
+    });
+
+    QCOMPARE(runKarvel(), 0);
+
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(fileModeWhenUp, 0600);
+    QCOMPARE(TestSupport::fileMode(folder), 0700);
+    Database::open(db.location()); // for the test database's own clean-up
+}
+
+void TestStartup::startRefusesSettingsItCannotMakePrivate()
+{
+    const QString folder = QFileInfo(Settings::filePath()).absolutePath();
+    QVERIFY(QDir(folder).removeRecursively());
+    // A folder whose permissions nobody may change, not even root.
+    QVERIFY(QFile::link("/proc/self", folder));
+    const auto removeLink = qScopeGuard([&] { QFile::remove(folder); });
+    UiScript ui;
+
+    QCOMPARE(runKarvel(), 1);
+
+    QCOMPARE(ui.messages.size(), 1);
+    QCOMPARE(ui.messages[0].kind, Dialogs::MessageKind::Error);
+    QCOMPARE(ui.messages[0].text, "Cannot make the settings folder " + folder + " private.");
+    QVERIFY(ui.shownWindows.isEmpty());
+    QVERIFY(!Database::isOpen());
 }
 
 void TestStartup::startWithUnreadableTableFails_data()

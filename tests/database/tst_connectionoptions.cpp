@@ -1,0 +1,243 @@
+#include "app/Startup.h"
+#include "database/ConnectionOptions.h"
+#include "database/Database.h"
+#include "database/DbError.h"
+#include "session/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSysInfo>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+#include <pwd.h>
+#include <unistd.h>
+
+using ConnectionOptions::Options;
+using TestSupport::runAdmin;
+
+namespace {
+
+QString deskApplicationName()
+{
+    return "Karvel " + QSysInfo::machineHostName() + '/' + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+}
+
+QString serverSetting(const QString& name)
+{
+    QSqlQuery query(Database::connection());
+    if (!query.exec("SELECT current_setting('" + name + "')") || !query.next())
+        qFatal("cannot read %s", qPrintable(name));
+    return query.value(0).toString();
+}
+
+// The test server as a URI that names host, port, database, user and the schema of
+// its own, each percent-encoded; where libpq's environment is silent, so is the URI.
+QString uriForSchema(const QString& schema)
+{
+    const auto encoded = [](const char* variable) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(qEnvironmentVariable(variable)));
+    };
+    QString uri = "postgresql://" + encoded("PGHOST");
+    if (qEnvironmentVariableIsSet("PGPORT"))
+        uri += ':' + encoded("PGPORT");
+    uri += '/' + encoded("PGDATABASE") + "?options=" + QUrl::toPercentEncoding("-csearch_path=" + schema);
+    if (qEnvironmentVariableIsSet("PGUSER"))
+        uri += "&user=" + encoded("PGUSER");
+    return uri;
+}
+
+// The schema of the test database, as TestSupport names it in its connection string.
+QString schemaOf(const TestSupport::TestDatabase& db)
+{
+    return ConnectionOptions::read(db.location().conninfo).value("options").section('=', 1);
+}
+
+} // namespace
+
+// PostgreSQL connection strings as libpq reads them, what Qt's driver gets of them,
+// and whether a desk connects with them.
+class TestConnectionOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QFile::remove(Settings::filePath()); }
+    void refusedSpellings_data();
+    void refusedSpellings();
+    void optionsForTheDriver_data();
+    void optionsForTheDriver();
+    void deskDefaultsWhereTheSettingIsSilent_data();
+    void deskDefaultsWhereTheSettingIsSilent();
+    void defaultsReachTheServer();
+    void uriWorksForInitSettingAndProgram();
+};
+
+void TestConnectionOptions::refusedSpellings_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("says");
+    const QString password = "~/.pgpass";
+    QTest::newRow("keyword") << "host=db.agency password=kpw" << password;
+    QTest::newRow("blanks around =") << "password = kpw host=db.agency" << password;
+    QTest::newRow("no blank after a quote") << "dbname='karvel' user='karvel'password=kpw" << password;
+    QTest::newRow("quoted value") << "host=db.agency password='k p\\'w'" << password;
+    QTest::newRow("behind a semicolon") << "dbname=karvel user=karvel;password=kpw" << password;
+    QTest::newRow("behind a semicolon and a quote") << "user='karvel';password=kpw" << password;
+    QTest::newRow("key's password") << "host=db.agency sslkey=/k sslpassword=kpw" << password;
+    QTest::newRow("URI user:password") << "postgresql://u:kpw@host/db" << password;
+    QTest::newRow("URI parameter") << "postgres://host/karvel?sslmode=require&password=kpw" << password;
+    QTest::newRow("URI percent-encoded name") << "postgresql://host/karvel?user=karvel&pass%77ord=kpw" << password;
+    QTest::newRow("URI, behind a semicolon") << "postgresql://host/karvel?user=karvel;password=kpw"
+                                             << "cannot be read: extra key/value separator";
+    QTest::newRow("keyword in capitals") << "host=db.agency PASSWORD=kpw"
+                                         << "cannot be read: invalid connection option \"PASSWORD\"";
+    QTest::newRow("unknown option") << "host=db.agency colour=blue"
+                                    << "cannot be read: invalid connection option \"colour\"";
+    QTest::newRow("unterminated quote") << "host='db.agency" << "cannot be read: unterminated quoted string";
+    QTest::newRow("bad percent-encoding") << "postgresql://host/karvel?user=%zz" << "cannot be read: invalid percent";
+    QTest::newRow("semicolon the driver would cut") << "postgresql://host/karvel?application_name=a%3Bb"
+                                                    << "application_name holds a ';'";
+}
+
+void TestConnectionOptions::refusedSpellings()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(QString, says);
+    try {
+        ConnectionOptions::read(conninfo);
+        QFAIL("read");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().contains(says), qPrintable(error.message()));
+        QVERIFY(!error.message().contains("kpw"));
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, DatabaseLocation::postgres(conninfo).refusePassword());
+}
+
+void TestConnectionOptions::optionsForTheDriver_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("driverOptions"); // for QSqlDatabase::setConnectOptions
+
+    QTest::newRow("keywords") << "host=db.agency port=5433 dbname=karvel user=desk"
+                              << "dbname='karvel';host='db.agency';port='5433';user='desk'";
+    QTest::newRow("semicolons, as the driver reads them") << "host=db.agency;dbname=karvel; user=desk"
+                                                          << "dbname='karvel';host='db.agency';user='desk'";
+    QTest::newRow("blanks and quotes in values") << "application_name='front desk' user='o\\'brien'"
+                                                 << "application_name='front desk';user='o\\'brien'";
+    QTest::newRow("backslash in a value") << R"(sslrootcert='C:\\certs\\root.crt')"
+                                          << R"(sslrootcert='C:\\certs\\root.crt')";
+    QTest::newRow("service") << "service=agency" << "service='agency'";
+    QTest::newRow("socket folder") << "host=/var/run/postgresql dbname=karvel"
+                                   << "dbname='karvel';host='/var/run/postgresql'";
+    QTest::newRow("password file") << "passfile=/home/desk/.pgpass" << "passfile='/home/desk/.pgpass'";
+    QTest::newRow("URI") << "postgresql://desk@db.agency:5433/karvel?sslmode=verify-full"
+                         << "dbname='karvel';host='db.agency';port='5433';sslmode='verify-full';user='desk'";
+    QTest::newRow("URI, short scheme") << "postgres://db.agency/karvel" << "dbname='karvel';host='db.agency'";
+    QTest::newRow("URI, socket folder") << "postgresql://%2Fvar%2Frun%2Fpostgresql/karvel"
+                                        << "dbname='karvel';host='/var/run/postgresql'";
+    QTest::newRow("URI, host in the query") << "postgresql:///karvel?host=/tmp&user=desk"
+                                            << "dbname='karvel';host='/tmp';user='desk'";
+    QTest::newRow("URI, encoded blank and quote") << "postgresql://db.agency/karvel?application_name=front%20desk%27s"
+                                                  << "application_name='front desk\\'s';dbname='karvel';host='db.agency'";
+    QTest::newRow("URI, schema") << "postgresql://db.agency/karvel?options=-csearch_path%3Dagency"
+                                 << "dbname='karvel';host='db.agency';options='-csearch_path=agency'";
+    QTest::newRow("nothing: all from libpq's environment") << "" << "";
+}
+
+void TestConnectionOptions::optionsForTheDriver()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(QString, driverOptions);
+    const Options options = ConnectionOptions::read(conninfo);
+    QCOMPARE(ConnectionOptions::forDriver(options), driverOptions);
+    // What the driver hands to libpq reads back as the same options.
+    QCOMPARE(ConnectionOptions::read(driverOptions), options);
+}
+
+void TestConnectionOptions::deskDefaultsWhereTheSettingIsSilent_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<Options>("expected");
+    const Options defaults{{"connect_timeout", "5"},      {"keepalives", "1"},
+                           {"keepalives_idle", "10"},     {"keepalives_interval", "5"},
+                           {"keepalives_count", "3"},     {"tcp_user_timeout", "10000"},
+                           {"application_name", deskApplicationName()}};
+    QTest::newRow("nothing named") << "" << defaults;
+    Options named = defaults;
+    named.insert({{"host", "db.agency"},
+                  {"connect_timeout", "20"},
+                  {"keepalives", "0"},
+                  {"tcp_user_timeout", "0"},
+                  {"application_name", "front desk"}});
+    QTest::newRow("named in the setting")
+        << "host=db.agency connect_timeout=20 keepalives=0 tcp_user_timeout=0 application_name='front desk'"
+        << named;
+    Options fromUri = defaults;
+    fromUri.insert({{"host", "db.agency"}, {"dbname", "karvel"}, {"connect_timeout", "2"}});
+    QTest::newRow("named in a URI") << "postgresql://db.agency/karvel?connect_timeout=2" << fromUri;
+}
+
+void TestConnectionOptions::deskDefaultsWhereTheSettingIsSilent()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(Options, expected);
+    QCOMPARE(ConnectionOptions::withDeskDefaults(ConnectionOptions::read(conninfo)), expected);
+}
+
+void TestConnectionOptions::defaultsReachTheServer()
+{
+    if (!TestSupport::onPostgres())
+        QSKIP("Needs the PostgreSQL server of the _pg run.");
+    TestSupport::TestDatabase db;
+    QCOMPARE(serverSetting("application_name"), deskApplicationName());
+    // The client's own options never reach the server; that libpq took them shows in
+    // the open connection.
+    const QString given = Database::connection().connectOptions();
+    for (const char* option : {"connect_timeout='5'", "keepalives='1'", "keepalives_idle='10'",
+                                  "keepalives_interval='5'", "keepalives_count='3'", "tcp_user_timeout='10000'"})
+        QVERIFY2(given.contains(option), qPrintable(given));
+
+    Database::open(DatabaseLocation::postgres(db.location().conninfo + " application_name='front desk'"));
+    QCOMPARE(serverSetting("application_name"), "front desk");
+}
+
+void TestConnectionOptions::uriWorksForInitSettingAndProgram()
+{
+    if (!TestSupport::onPostgres())
+        QSKIP("Needs the PostgreSQL server of the _pg run.");
+    TestSupport::TestDatabase db;
+    // An empty schema of its own plays the part of the agency's empty database.
+    const QString schema = schemaOf(db) + "_uri";
+    QVERIFY(QSqlQuery(Database::connection()).exec("CREATE SCHEMA " + schema));
+    const QString uri = uriForSchema(schema);
+
+    const TestSupport::AdminOutcome created = runAdmin({"init", "--postgres", uri});
+    QVERIFY2(created.status == 0, qPrintable(created.err));
+    const TestSupport::AdminOutcome set = runAdmin({"set-database-postgres", uri});
+    QVERIFY2(set.status == 0, qPrintable(set.err));
+    QCOMPARE(Settings::databaseLocation().conninfo, uri);
+
+    TestSupport::UiScript ui;
+    QString applicationName;
+    int degrees = 0;
+    QTimer::singleShot(0, [&] {
+        applicationName = serverSetting("application_name");
+        QSqlQuery query(Database::connection());
+        if (query.exec("SELECT COUNT(*) FROM Degree") && query.next())
+            degrees = query.value(0).toInt();
+        QApplication::exit(0);
+    });
+    QCOMPARE(runKarvel(), 0);
+    QCOMPARE(ui.texts(), QStringList());
+    QCOMPARE(applicationName, deskApplicationName());
+    QCOMPARE(degrees, Database::referenceDegrees().size()); // the tables init made
+
+    Database::open(db.location());
+    QVERIFY(QSqlQuery(Database::connection()).exec("DROP SCHEMA " + schema + " CASCADE"));
+}
+
+KARVEL_TEST_MAIN(TestConnectionOptions)
+#include "tst_connectionoptions.moc"
