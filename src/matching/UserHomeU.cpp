@@ -119,7 +119,7 @@ void TUserHome::searchJobs()
     m_degreeQuery->setFilter("EmployeeID=" + id);
     m_cityQuery->open();
     m_degreeQuery->open();
-    m_query->setStatement({"select * from Employee where ID=" + id + ";"});
+    m_query->setStatement({"select * from Employee where ID=?;", {g.UserID}});
     m_query->open();
     const Statement jobs = JobSearchStatement(*m_query, *m_cityQuery, *m_degreeQuery);
     m_query->close();
@@ -143,7 +143,7 @@ void TUserHome::searchEmployees()
     g.ListCaption = "Job selection";
     if (m_windows.EmployersList().showModal() < 0 || g.SelectedJobID <= 0)
         return;
-    m_query->setStatement({"select * from Job where ID=" + QString::number(g.SelectedJobID) + ";"});
+    m_query->setStatement({"select * from Job where ID=?;", {g.SelectedJobID}});
     m_query->open();
 
     // The chosen job outlives the reset only in SelectedJobID.

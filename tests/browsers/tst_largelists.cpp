@@ -4,8 +4,10 @@
 #include "database/Query.h"
 #include "session/Global.h"
 #include "support/TestSupport.h"
+#include "ui/QueryGrid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSet>
 #include <QSqlError>
@@ -84,6 +86,7 @@ private slots:
     void rowsChangedByAnotherDesk();
     void walkWhileAnotherDeskChangesTheList_data();
     void walkWhileAnotherDeskChangesTheList();
+    void rowsThatCannotBeReadWhilePainting();
 };
 
 void TestLargeLists::walkingJobSeekersToTheEnd()
@@ -347,6 +350,43 @@ void TestLargeLists::walkWhileAnotherDeskChangesTheList()
                 QVERIFY2(seen.contains(id), qPrintable(QString("job seeker %1 was never shown").arg(id)));
         QVERIFY(round > 20);
     });
+}
+
+// Painting never stops for an error: rows the database fails to give while the grid
+// paints show empty, the rows read before stay, and a line over the grid says so
+// until the list is read again.
+void TestLargeLists::rowsThatCannotBeReadWhilePainting()
+{
+    TestDatabase db;
+    addJobSeekers(db, 500);
+    Query query;
+    query.setReading(Query::Reading::Pages, "ID");
+    // X cannot be computed for a job seeker of age 0.
+    query.setStatement({"select ID, \"First Name\", abs(Age - 9223372036854775807 - 1) as X from Employee;"});
+    QueryGrid list(nullptr, "Grid", "Job seekers", query, {{"ID", "ID"}, {"First Name", "First Name"}});
+    list.resize(400, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    query.open();
+    query.last();
+    anotherDesk(db, {"update Employee set Age = 0 where ID between 200 and 300"});
+    QLabel* line = list.findChild<QLabel*>("GridReadFailed");
+    QVERIFY(line);
+    QVERIFY(!line->isVisible());
+
+    list.scrollTo(list.model()->index(250, 0), QAbstractItemView::PositionAtTop);
+    list.viewport()->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(list.model()->index(250, 1).data().toString(), QString());
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->text(), "The connection to the database is lost; the list shows what it had read.");
+    QCOMPARE(list.model()->index(499, 1).data().toString(), "First500");
+    QCOMPARE(list.model()->index(0, 1).data().toString(), "First1");
+
+    anotherDesk(db, {"update Employee set Age = 30 where Age = 0"});
+    query.close();
+    query.open();
+    QVERIFY(!line->isVisible());
 }
 
 KARVEL_TEST_MAIN(TestLargeLists)
