@@ -288,8 +288,8 @@ QCommandLineOption postgresOption()
 {
     return QCommandLineOption("postgres",
                               "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\", "
-                              "\"service=NAME\" or \"postgresql://H:P/D?user=U\"), in place of DIR; the password "
-                              "comes from ~/.pgpass or PGPASSWORD, never from here.",
+                              "\"service=NAME\" or \"postgresql://H:P/D?user=U\"), in place of DIR; the "
+                              "password comes from ~/.pgpass or PGPASSWORD, never from here.",
                               "CONNINFO");
 }
 

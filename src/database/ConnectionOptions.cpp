@@ -49,16 +49,18 @@ Options read(const QString& conninfo)
             continue;
         // libpq marks the options whose values are secrets (password, sslpassword).
         if (qstrcmp(option->dispchar, "*") == 0)
-            throw DbError("The connection string holds a password, which Karvel never keeps. Remove it and put "
-                          "the password in ~/.pgpass (readable by its owner only) or in PGPASSWORD.");
+            throw DbError(
+                "The connection string holds a password, which Karvel never keeps. Remove it and put "
+                "the password in ~/.pgpass (readable by its owner only) or in PGPASSWORD.");
         options.insert(QString::fromLatin1(option->keyword), QString::fromUtf8(option->val));
     }
     // Only a URI's percent-encoded "%3B" gets here.
     for (auto it = options.cbegin(); it != options.cend(); ++it)
         if (it.value().contains(';'))
-            throw DbError(QString("The connection string's %1 holds a ';', which Qt's PostgreSQL driver cannot "
-                                  "pass on.")
-                              .arg(it.key()));
+            throw DbError(
+                QString("The connection string's %1 holds a ';', which Qt's PostgreSQL driver cannot "
+                        "pass on.")
+                    .arg(it.key()));
     return options;
 }
 

@@ -85,6 +85,10 @@ DatabaseLocation databaseLocation()
 void setDatabaseLocation(const DatabaseLocation& location)
 {
     location.refusePassword();
+    // Stored, an empty one would read back as no connection: the SQLite folder.
+    if (location.engine == Engine::Postgres && location.conninfo.trimmed().isEmpty())
+        throw DbError("The connection string is empty; name the database, as in \"service=NAME\" or "
+                      "\"host=H dbname=D user=U\". Nothing was changed.");
     write([&](QSettings& settings) {
         // One location at a time: the other kind's entry would only mislead a reader.
         if (location.engine == Engine::Sqlite) {

@@ -230,7 +230,8 @@ void TestAdmin::failedSettingsWriteChangesNothing()
     }
 
     QCOMPARE(outcome.status, 1);
-    QVERIFY2(outcome.err.contains("Cannot write the settings file " + Settings::filePath() + "; nothing was changed"),
+    QVERIFY2(outcome.err.contains("Cannot write the settings file " + Settings::filePath() +
+                                  "; nothing was changed"),
              qPrintable(outcome.err));
     QVERIFY2(!outcome.out.contains("The "), qPrintable(outcome.out)); // no word of success
     QCOMPARE(contents(), written);
@@ -360,6 +361,12 @@ void TestAdmin::databaseSettingPointsAtEitherKind()
     QCOMPARE(location.engine, Engine::Postgres);
     QCOMPARE(location.conninfo, "service=agency");
 
+    // An empty one would read back as the SQLite folder.
+    const AdminOutcome empty = runAdmin({"set-database-postgres", " "});
+    QCOMPARE(empty.status, 1);
+    QVERIFY2(empty.err.contains("The connection string is empty"), qPrintable(empty.err));
+    QCOMPARE(Settings::databaseLocation().conninfo, "service=agency");
+
     QTemporaryDir dir;
     QCOMPARE(runAdmin({"set-database-dir", dir.path()}).status, 0);
     location = Settings::databaseLocation();
@@ -378,12 +385,15 @@ void TestAdmin::connectionWithPasswordIsRefused_data()
     QTest::newRow("spaced, first") << "password = s3cret host=db.agency" << password;
     QTest::newRow("no blank after a quote") << "dbname='karvel' user='karvel'password=s3cret" << password;
     QTest::newRow("behind a semicolon") << "dbname=karvel user=karvel;password=s3cret" << password;
-    QTest::newRow("upper case") << "host=db.agency PASSWORD=s3cret" << unreadable + "invalid connection option";
+    QTest::newRow("upper case") << "host=db.agency PASSWORD=s3cret"
+                                << unreadable + "invalid connection option";
     QTest::newRow("URI with user:password") << "postgresql://desk:s3cret@db.agency/karvel" << password;
-    QTest::newRow("URI parameter") << "postgres://db.agency/karvel?sslmode=verify-full&password=s3cret" << password;
-    QTest::newRow("URI, percent-encoded name") << "postgresql://host/karvel?user=karvel&pass%77ord=s3cret"
-                                               << password;
-    QTest::newRow("unreadable") << "host='db.agency dbname=karvel" << unreadable + "unterminated quoted string";
+    QTest::newRow("URI parameter") << "postgres://db.agency/karvel?sslmode=verify-full&password=s3cret"
+                                   << password;
+    QTest::newRow("URI, percent-encoded name")
+        << "postgresql://host/karvel?user=karvel&pass%77ord=s3cret" << password;
+    QTest::newRow("unreadable") << "host='db.agency dbname=karvel"
+                                << unreadable + "unterminated quoted string";
     QTest::newRow("password file") << "host=db.agency passfile=/home/desk/.pgpass" << "";
     QTest::newRow("names with password in them") << "dbname=password_vault user=passwordless" << "";
     QTest::newRow("URI without password") << "postgresql://desk@db.agency/karvel?sslmode=verify-full" << "";

@@ -22,7 +22,8 @@ namespace {
 
 QString deskApplicationName()
 {
-    return "Karvel " + QSysInfo::machineHostName() + '/' + QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    return "Karvel " + QSysInfo::machineHostName() + '/' +
+           QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
 }
 
 QString serverSetting(const QString& name)
@@ -89,7 +90,8 @@ void TestConnectionOptions::refusedSpellings_data()
     QTest::newRow("key's password") << "host=db.agency sslkey=/k sslpassword=kpw" << password;
     QTest::newRow("URI user:password") << "postgresql://u:kpw@host/db" << password;
     QTest::newRow("URI parameter") << "postgres://host/karvel?sslmode=require&password=kpw" << password;
-    QTest::newRow("URI percent-encoded name") << "postgresql://host/karvel?user=karvel&pass%77ord=kpw" << password;
+    QTest::newRow("URI percent-encoded name")
+        << "postgresql://host/karvel?user=karvel&pass%77ord=kpw" << password;
     QTest::newRow("URI, behind a semicolon") << "postgresql://host/karvel?user=karvel;password=kpw"
                                              << "cannot be read: extra key/value separator";
     QTest::newRow("keyword in capitals") << "host=db.agency PASSWORD=kpw"
@@ -97,7 +99,8 @@ void TestConnectionOptions::refusedSpellings_data()
     QTest::newRow("unknown option") << "host=db.agency colour=blue"
                                     << "cannot be read: invalid connection option \"colour\"";
     QTest::newRow("unterminated quote") << "host='db.agency" << "cannot be read: unterminated quoted string";
-    QTest::newRow("bad percent-encoding") << "postgresql://host/karvel?user=%zz" << "cannot be read: invalid percent";
+    QTest::newRow("bad percent-encoding") << "postgresql://host/karvel?user=%zz"
+                                          << "cannot be read: invalid percent";
     QTest::newRow("semicolon the driver would cut") << "postgresql://host/karvel?application_name=a%3Bb"
                                                     << "application_name holds a ';'";
 }
@@ -140,8 +143,9 @@ void TestConnectionOptions::optionsForTheDriver_data()
                                         << "dbname='karvel';host='/var/run/postgresql'";
     QTest::newRow("URI, host in the query") << "postgresql:///karvel?host=/tmp&user=desk"
                                             << "dbname='karvel';host='/tmp';user='desk'";
-    QTest::newRow("URI, encoded blank and quote") << "postgresql://db.agency/karvel?application_name=front%20desk%27s"
-                                                  << "application_name='front desk\\'s';dbname='karvel';host='db.agency'";
+    QTest::newRow("URI, encoded blank and quote")
+        << "postgresql://db.agency/karvel?application_name=front%20desk%27s"
+        << "application_name='front desk\\'s';dbname='karvel';host='db.agency'";
     QTest::newRow("URI, schema") << "postgresql://db.agency/karvel?options=-csearch_path%3Dagency"
                                  << "dbname='karvel';host='db.agency';options='-csearch_path=agency'";
     QTest::newRow("nothing: all from libpq's environment") << "" << "";
@@ -197,7 +201,7 @@ void TestConnectionOptions::defaultsReachTheServer()
     // the open connection.
     const QString given = Database::connection().connectOptions();
     for (const char* option : {"connect_timeout='5'", "keepalives='1'", "keepalives_idle='10'",
-                                  "keepalives_interval='5'", "keepalives_count='3'", "tcp_user_timeout='10000'"})
+                               "keepalives_interval='5'", "keepalives_count='3'", "tcp_user_timeout='10000'"})
         QVERIFY2(given.contains(option), qPrintable(given));
 
     Database::open(DatabaseLocation::postgres(db.location().conninfo + " application_name='front desk'"));
