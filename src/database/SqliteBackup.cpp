@@ -120,7 +120,9 @@ void copy(const QString& source, const QString& target)
 
 bool readable(const QString& path)
 {
-    const Connection file(path, SQLITE_OPEN_READONLY);
+    // Read-write, so that a transaction a crashed desk left in the journal is put back
+    // first, as any desk would; a read-only connection refuses such a file.
+    const Connection file(path, SQLITE_OPEN_READWRITE);
     const int rc = readSchema(file);
     if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT)
         return false;

@@ -16,7 +16,8 @@ namespace SqliteBackup {
 void copy(const QString& source, const QString& target);
 
 // Whether the file `path` is an SQLite database whose header and schema can be read:
-// false for any other content. Throws DbError when the file cannot be opened at all.
+// false for any other content. Throws DbError when the file cannot be opened for
+// writing at all.
 bool readable(const QString& path);
 
 } // namespace SqliteBackup

@@ -255,6 +255,7 @@ private slots:
     void cleanup() { QFile::remove(Settings::filePath()); }
     void backupWhileAnotherDeskWrites();
     void backupWhileADeskWritesWithoutPause();
+    void backupWaitsForADeskThatHoldsTheFile();
     void backupWritesOnlyAWholeNewCopy_data();
     void backupWritesOnlyAWholeNewCopy();
     void restoreRefusesWhatIsNoKarvelDatabase_data();
@@ -333,6 +334,53 @@ void TestBackup::backupWhileADeskWritesWithoutPause()
     writer.stop();
     QVERIFY2(writer.failure().isEmpty(), qPrintable(writer.failure()));
     QVERIFY2(committedDuring > 20, "the other desk wrote all along");
+}
+
+void TestBackup::backupWaitsForADeskThatHoldsTheFile()
+{
+    if (onPostgres())
+        QSKIP("pg_dump copies a PostgreSQL database; the tool only names it.");
+    TestDatabase db;
+    Settings::setDatabaseDir(db.directory());
+    const QString database = Database::filePath(db.directory());
+    QTemporaryDir target;
+    const QString file = target.filePath("karvel-backup.db");
+
+    // A desk that keeps the file locked longer than desks wait for it (5 s), then
+    // commits one job seeker with his city row.
+    std::atomic<bool> holding = false;
+    QString failure;
+    std::unique_ptr<QThread> desk(QThread::create([&] {
+        const QString name = "karvel-holding-desk";
+        {
+            QSqlDatabase connection = QSqlDatabase::addDatabase("QSQLITE", name);
+            connection.setDatabaseName(database);
+            if (!connection.open())
+                failure = connection.lastError().text();
+            QSqlQuery query(connection);
+            const auto run = [&](const QString& statement) {
+                if (failure.isEmpty() && !query.exec(statement))
+                    failure = statement + ": " + query.lastError().text();
+            };
+            run("BEGIN EXCLUSIVE");
+            run("INSERT INTO Employee (\"First Name\", Job) VALUES ('Probe', 'Probe')");
+            run("INSERT INTO Employee_City (EmployeeID, City) SELECT MAX(ID), 'Probe city' FROM Employee");
+            holding = true;
+            QThread::sleep(6);
+            run("COMMIT");
+            connection.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }));
+    desk->start();
+    QTRY_VERIFY(holding);
+    const AdminOutcome backup = runAdmin({"backup", file});
+    desk->wait();
+
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    QVERIFY2(backup.status == 0, qPrintable(backup.err));
+    // Taken once the desk had committed.
+    QCOMPARE(SteadyWriter::counts(file), std::pair(1, 1));
 }
 
 void TestBackup::backupWritesOnlyAWholeNewCopy_data()

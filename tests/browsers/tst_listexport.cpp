@@ -271,6 +271,7 @@ class IcuDatabase
 public:
     IcuDatabase() : m_name(QString("karvel_test_icu_%1").arg(QCoreApplication::applicationPid()))
     {
+        onServer("DROP DATABASE IF EXISTS " + m_name + " WITH (FORCE)"); // left by a run that crashed
         onServer("CREATE DATABASE " + m_name +
                  " TEMPLATE template0 ENCODING 'UTF8' LOCALE 'C' LOCALE_PROVIDER icu ICU_LOCALE 'en-US'");
     }
