@@ -12,7 +12,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using ConnectionOptions::Options;
@@ -32,6 +36,40 @@ QString serverSetting(const QString& name)
     if (!query.exec("SELECT current_setting('" + name + "')") || !query.next())
         qFatal("cannot read %s", qPrintable(name));
     return query.value(0).toString();
+}
+
+// The port the program's connection comes from, as the server sees it; 0 through a
+// Unix socket.
+int serverClientPort()
+{
+    QSqlQuery query(Database::connection());
+    if (!query.exec("SELECT inet_client_port()") || !query.next())
+        qFatal("cannot read the client port");
+    return query.value(0).toInt();
+}
+
+// The process's TCP socket bound to the local port; -1 when there is none.
+int socketFromPort(int port)
+{
+    for (int fd = 0; fd < 1024 && port > 0; ++fd) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            continue;
+        if (address.ss_family == AF_INET && ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port) == port)
+            return fd;
+        if (address.ss_family == AF_INET6 && ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port) == port)
+            return fd;
+    }
+    return -1;
+}
+
+int socketOption(int socket, int level, int name)
+{
+    int value = -1;
+    socklen_t length = sizeof value;
+    getsockopt(socket, level, name, &value, &length);
+    return value;
 }
 
 // The test server as a URI that names host, port, database, user and the schema of
@@ -197,15 +235,24 @@ void TestConnectionOptions::defaultsReachTheServer()
         QSKIP("Needs the PostgreSQL server of the _pg run.");
     TestSupport::TestDatabase db;
     QCOMPARE(serverSetting("application_name"), deskApplicationName());
-    // The client's own options never reach the server; that libpq took them shows in
-    // the open connection.
     const QString given = Database::connection().connectOptions();
-    for (const char* option : {"connect_timeout='5'", "keepalives='1'", "keepalives_idle='10'",
-                               "keepalives_interval='5'", "keepalives_count='3'", "tcp_user_timeout='10000'"})
-        QVERIFY2(given.contains(option), qPrintable(given));
+    QVERIFY2(given.contains("connect_timeout='5'"), qPrintable(given));
+    // The TCP options never reach the server: the desk's socket holds them.
+    const int clientPort = serverClientPort();
+    const int socket = socketFromPort(clientPort);
+    if (clientPort > 0) {
+        QVERIFY(socket >= 0);
+        QCOMPARE(socketOption(socket, SOL_SOCKET, SO_KEEPALIVE), 1);
+        QCOMPARE(socketOption(socket, IPPROTO_TCP, TCP_KEEPIDLE), 10);
+        QCOMPARE(socketOption(socket, IPPROTO_TCP, TCP_KEEPINTVL), 5);
+        QCOMPARE(socketOption(socket, IPPROTO_TCP, TCP_KEEPCNT), 3);
+        QCOMPARE(socketOption(socket, IPPROTO_TCP, TCP_USER_TIMEOUT), 10000);
+    }
 
     Database::open(DatabaseLocation::postgres(db.location().conninfo + " application_name='front desk'"));
     QCOMPARE(serverSetting("application_name"), "front desk");
+    if (clientPort == 0)
+        QSKIP("The server is reached through a Unix socket, which has no TCP options to check.");
 }
 
 void TestConnectionOptions::uriWorksForInitSettingAndProgram()
