@@ -56,9 +56,10 @@ int socketFromPort(int port)
         socklen_t length = sizeof address;
         if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
             continue;
-        if (address.ss_family == AF_INET && ntohs(reinterpret_cast<sockaddr_in&>(address).sin_port) == port)
-            return fd;
-        if (address.ss_family == AF_INET6 && ntohs(reinterpret_cast<sockaddr_in6&>(address).sin6_port) == port)
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+        if ((address.ss_family == AF_INET && ntohs(v4.sin_port) == port) ||
+            (address.ss_family == AF_INET6 && ntohs(v6.sin6_port) == port))
             return fd;
     }
     return -1;
