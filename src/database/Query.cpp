@@ -289,16 +289,15 @@ void Query::readEstimated(int page, Connect connect) const
             start = qint64(std::llround(low + (high - low) * (RowPages::firstRowOf(page) - lowRow) /
                                                   (highRow - lowRow)));
     }
+    // Keys that are not numbers: the rows after the nearest page read before it.
     const RowRequest request = this->request();
     const int size = pageSize(page);
-    QList<Row> rows;
-    if (!start.isNull())
-        rows = Fetch::rows(request.rowsFrom(start, size), nullptr, connect);
-    else
-        rows = Fetch::rows(request.rowsAfter(below >= 0 ? m_pages.bounds(below)->last : QVariant(), size), nullptr,
-                           connect);
-    const RowPages::Bounds bounds{rows.isEmpty() ? start : keyOf(rows.first()),
-                                  rows.isEmpty() ? start : keyOf(rows.last())};
+    const QVariant after = start.isNull() && below >= 0 ? m_pages.bounds(below)->last : QVariant();
+    const Statement statement = start.isNull() ? request.rowsAfter(after, size) : request.rowsFrom(start, size);
+    QList<Row> rows = Fetch::rows(statement, nullptr, connect);
+    const QVariant anchor = start.isNull() ? after : start;
+    const RowPages::Bounds bounds{rows.isEmpty() ? anchor : keyOf(rows.first()),
+                                  rows.isEmpty() ? anchor : keyOf(rows.last())};
     m_pages.store(page, std::move(rows), bounds, ReadFrom::Itself, m_position);
 }
 

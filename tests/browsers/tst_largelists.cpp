@@ -223,7 +223,8 @@ void TestLargeLists::rowsChangedByAnotherDesk()
         QTableView* list = grid(w, "DBGrid1");
         // Another desk places job seeker 2 (his cities go), gives job seeker 3 a new
         // city, and deletes every job seeker from 300 on.
-        anotherDesk(db, {"update Employee set Found = TRUE where ID = 2", "delete from Employee_City where EmployeeID = 2",
+        anotherDesk(db, {"update Employee set Found = TRUE where ID = 2",
+                         "delete from Employee_City where EmployeeID = 2",
                          "delete from Employee_Degree where EmployeeID = 2",
                          "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
                          "delete from Employee_City where EmployeeID >= 300", "delete from Employee where ID >= 300"});

@@ -498,7 +498,8 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
         table = "Employee";
         db.exec(numbers(kRows) + "insert into Employee (\"First Name\", Found) select 'Seeker', FALSE from n");
         db.exec(numbers(kRows) + "insert into Employee_City (EmployeeID, City) select i, 'Paris' from n");
-        db.exec(numbers(kRows) + "insert into Employee_City (EmployeeID, City) select i, 'Rome' from n where i % 3 = 0");
+        db.exec(numbers(kRows) +
+                "insert into Employee_City (EmployeeID, City) select i, 'Rome' from n where i % 3 = 0");
         search = employeeStatementFor(db.addJob(employer, {{"Location", kNull}}));
     } else {
         table = "Job";
@@ -511,7 +512,9 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
     const auto timesListed = [&](qint64 id) { return employees && id % 3 == 0 ? 2 : 1; };
     const QString name = employees ? "First Name" : "Job";
     const QString renamed = employees ? "Renamed" : "Driver, renamed";
-    const QString leave = employees ? "update Employee set Found = TRUE where ID = " : "update Job set Requests = 0 where ID = ";
+    // Leaves the results: a job seeker placed, a job filled.
+    const QString leave =
+        employees ? "update Employee set Found = TRUE where ID = " : "update Job set Requests = 0 where ID = ";
 
     GlobalState& g = Global();
     g.ResetBrowseContext();
@@ -528,7 +531,8 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
         QSet<qint64> renamedOnes;
         const auto change = [&](qint64 id) {
             const auto at = [&](int steps) { return QString::number(id + steps); };
-            anotherDesk(db, {leave + at(-7), leave + at(5), leave + at(40), "delete from " + table + " where ID = " + at(-3),
+            anotherDesk(db, {leave + at(-7), leave + at(5), leave + at(40),
+                             "delete from " + table + " where ID = " + at(-3),
                              "delete from " + table + " where ID = " + at(21),
                              "update " + table + " set " + Schema::sqlName(name) + " = '" + renamed + "' where ID = " +
                                  at(60),
@@ -543,7 +547,8 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
         for (results->first(); !results->eof(); results->next()) {
             const qint64 id = results->readInt("ID");
             walked << id;
-            QCOMPARE(results->readText(name), renamedOnes.contains(id) ? renamed : employees ? "Seeker" : "Driver");
+            const QString asGenerated = employees ? "Seeker" : "Driver";
+            QCOMPARE(results->readText(name), renamedOnes.contains(id) ? renamed : asGenerated);
             if (results->position() % RowPages::kPageRows == 32)
                 change(id);
         }

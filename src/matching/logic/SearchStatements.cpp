@@ -118,5 +118,6 @@ Statement EmployeeSearchStatement(const Query& job)
     if (degree)
         return where.statement("select Employee.* from Employee, Employee_City, Employee_Degree",
                                "Employee.ID, Employee_City.City, Employee_Degree.DegreeID, Employee_Degree.Major");
-    return where.statement("select Employee.* from Employee, Employee_City", "Employee.ID, Employee_City.City");
+    return where.statement("select Employee.* from Employee, Employee_City",
+                           "Employee.ID, Employee_City.City");
 }
