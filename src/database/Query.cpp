@@ -151,7 +151,7 @@ Query::Reading Query::effectiveReading() const
 {
     // Without an order key there is nothing to page by but the position, which rows
     // added or removed elsewhere shift: such a list is read whole.
-    return m_orderKey.isEmpty() ? Reading::Whole : m_reading;
+    return m_keyColumn < 0 ? Reading::Whole : m_reading;
 }
 
 RowRequest Query::request() const
@@ -176,11 +176,7 @@ RowRequest Query::request() const
             request.filterIgnoresCase = m_filterCase == Qt::CaseInsensitive;
         }
     }
-    if (!m_orderKey.isEmpty()) {
-        request.orderKey = resultColumn(m_orderKey);
-        if (request.orderKey.isEmpty())
-            throw DbError("Unknown column " + m_orderKey);
-    }
+    request.orderKey = resultColumn(m_orderKey);
     return request;
 }
 
@@ -197,6 +193,7 @@ void Query::readFirstRows()
     m_known = 0;
     m_complete = true;
     m_position = 0;
+    m_keyColumn = -1;
     const RowRequest request = this->request();
     m_keyColumn = request.orderKey.isEmpty() ? -1 : columnIndex(request.orderKey);
     switch (effectiveReading()) {

@@ -55,8 +55,8 @@ public:
     const Statement& statement() const { return m_statement; }
 
     // How the rows are read from the next opening on. `orderKey` names the column that
-    // orders the rows and pages them (distinct values for Pages); empty keeps the
-    // statement's order.
+    // orders the rows and pages them (distinct values for Pages); a result without it
+    // (a query that also runs other statements) is read whole, in the statement's order.
     void setReading(Reading mode, const QString& orderKey = {});
     Reading reading() const { return m_reading; }
 
@@ -178,7 +178,7 @@ private:
     bool m_open = false;
     mutable QStringList m_columns; // of the statement's result, kept until the statement changes
     mutable RowPages m_pages;
-    mutable int m_keyColumn = -1;
+    int m_keyColumn = -1; // of the order key in the open result; -1: read whole
     QVariantList m_keys; // Keys: the key of every row, in order
     int m_known = 0;
     bool m_complete = true;

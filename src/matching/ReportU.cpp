@@ -120,6 +120,7 @@ TReport::TReport(MatchingWindows& windows, ChangeWatch& changes)
 
     m_query = new Query(this);
     m_query->setObjectName("Query");
+    m_query->setReading(Query::Reading::Pages, "ReportID"); // the list of reports, a page at a time by key
     m_followQuery = new Query(this);
     m_followQuery->setObjectName("FollowQuery");
     m_followQuery->setReading(Query::Reading::Whole);

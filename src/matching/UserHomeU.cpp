@@ -62,6 +62,7 @@ TUserHome::TUserHome(MatchingWindows& windows) : Window("TUserHome", "Home"), m_
     m_cityQuery = namedQuery(this, "CityQuery");
     m_degreeQuery = namedQuery(this, "DegreeQuery");
     m_reportQuery = namedQuery(this, "ReportQuery");
+    m_reportQuery->setReading(Query::Reading::Pages, "ReportID"); // the reports, a page at a time by key
     m_cityQuery->setFiltered(true);
     m_degreeQuery->setFiltered(true);
     // The searcher's cities and certificates are walked to their end.

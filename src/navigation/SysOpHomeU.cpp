@@ -70,6 +70,7 @@ TSysOpHome::TSysOpHome(NavigationWindows& windows, ChangeWatch& changes)
 
     m_query = new Query(this);
     m_query->setObjectName("Query");
+    m_query->setReading(Query::Reading::Pages, "ReportID"); // the reports, a page at a time by key
     m_waitingQuery = new Query(this);
     m_waitingQuery->setObjectName("WaitingQuery");
     m_waitingQuery->setReading(Query::Reading::Whole);
