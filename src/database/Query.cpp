@@ -207,8 +207,8 @@ void Query::readFirstRows()
         return;
     }
     case Reading::Keys:
-        for (const Row& row : Fetch::rows(request.keys()))
-            m_keys << row.value(0);
+        // Streamed: a search that finds millions of rows holds millions of numbers, no more.
+        Fetch::forEach(request.keys(), [this](const Row& row) { m_keys << row.value(0).toLongLong(); });
         m_known = int(std::min<qsizetype>(m_keys.size(), std::numeric_limits<int>::max()));
         if (m_known > 0)
             readByKeys(0, Connect::IfLost);
@@ -302,13 +302,13 @@ void Query::readEstimated(int page, Connect connect) const
 // whose row is gone leaves its place empty.
 void Query::readByKeys(int page, Connect connect) const
 {
-    const QVariantList keys = m_keys.mid(RowPages::firstRowOf(page), pageSize(page));
-    QHash<QString, Row> found;
-    for (Row& row : Fetch::rows(request().rowsWithKeys(keys), nullptr, connect))
-        found.insert(keyOf(row).toString(), std::move(row));
+    const QList<qint64> keys = m_keys.mid(RowPages::firstRowOf(page), pageSize(page));
+    QHash<qint64, Row> found;
+    for (Row& row : Fetch::rows(request().rowsWithKeys({keys.begin(), keys.end()}), nullptr, connect))
+        found.insert(keyOf(row).toLongLong(), std::move(row));
     QList<Row> rows;
-    for (const QVariant& key : keys)
-        rows << found.value(key.toString());
+    for (const qint64 key : keys)
+        rows << found.value(key);
     m_pages.store(page, std::move(rows), m_position);
 }
 

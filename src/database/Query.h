@@ -40,10 +40,10 @@ public:
         // The rows on screen, more as they are reached, in pages by the order key; the
         // end is counted only when asked for. Without an order key: Whole.
         Pages,
-        // The order key of every row at opening, the rows of a page by their keys when
-        // they are reached: a list that stays the rows it found (search results). A
-        // row shows as it stands when it is read; one that is gone is left out.
-        // Without an order key: Whole.
+        // The order key of every row at opening (an integer), the rows of a page by
+        // their keys when they are reached: a list that stays the rows it found (search
+        // results). A row shows as it stands when it is read; one that is gone is left
+        // out. Without an order key: Whole.
         Keys,
     };
 
@@ -179,7 +179,7 @@ private:
     mutable QStringList m_columns; // of the statement's result, kept until the statement changes
     mutable RowPages m_pages;
     int m_keyColumn = -1; // of the order key in the open result; -1: read whole
-    QVariantList m_keys; // Keys: the key of every row, in order
+    QList<qint64> m_keys; // Keys: the key of every row, in order
     int m_known = 0;
     bool m_complete = true;
     int m_position = 0;
