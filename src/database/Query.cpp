@@ -193,7 +193,6 @@ void Query::readFirstRows()
     m_known = 0;
     m_complete = true;
     m_position = 0;
-    m_keyColumn = -1;
     const RowRequest request = this->request();
     m_keyColumn = request.orderKey.isEmpty() ? -1 : columnIndex(request.orderKey);
     switch (effectiveReading()) {
