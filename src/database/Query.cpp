@@ -18,6 +18,7 @@ using ReadFrom = RowPages::ReadFrom;
 constexpr int kPageRows = RowPages::kPageRows;
 // A move of more pages than this is a jump, not a walk: its pages are not read on the way.
 constexpr int kWalkPages = 4;
+static_assert(kPageRows <= RowRequest::kKeysPerStatement, "a page is read by its keys in one statement");
 
 // The reading rules of every cell: NULL reads as "", 0 or false.
 QString cellText(const QVariant& cell)
