@@ -1,5 +1,7 @@
 #include "CommandDeadline.h"
 
+#include "ConnectionSetup.h"
+
 #include <QSqlDriver>
 #include <QVariant>
 #include <atomic>
@@ -23,8 +25,9 @@ class Watchdog
 public:
     static Watchdog& instance()
     {
-        static Watchdog watchdog;
-        return watchdog;
+        // Never destroyed: its thread waits on it until the process ends.
+        static Watchdog* const watchdog = new Watchdog;
+        return *watchdog;
     }
 
     void arm(int socket, Clock::time_point deadline)
@@ -71,10 +74,7 @@ int socketOf(const QSqlDatabase& db)
 {
     if (!db.isOpen())
         return -1;
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return -1;
-    PGconn* const pg = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* const pg = ConnectionSetup::postgresConnection(db);
     return pg ? PQsocket(pg) : -1;
 }
 

@@ -5,6 +5,7 @@
 #include "DbError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -58,8 +59,30 @@ Connection::~Connection()
     QSqlDatabase::removeDatabase(m_name);
 }
 
+// Qt's SQLite driver keeps the shape of a statement's result from its preparing: a
+// statement that SQLite prepares again by itself after another desk changed the
+// table's columns would be read with the old shape. Kept statements go with the
+// schema they were prepared on.
+void Connection::dropStatementsOfAnOlderSchema()
+{
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("PRAGMA schema_version")) || !query.next())
+        throw DbError::fromSql(query.lastError());
+    const qint64 version = query.value(0).toLongLong();
+    if (version == m_schemaVersion)
+        return;
+    m_prepared.clear();
+    m_schemaVersion = version;
+    // A statement that reads the schema makes SQLite load the changed one, so that
+    // the statements prepared next have the tables' present shape.
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+        throw DbError::fromSql(query.lastError());
+}
+
 QSqlQuery& Connection::prepared(const QString& text)
 {
+    if (m_location.engine == Engine::Sqlite)
+        dropStatementsOfAnOlderSchema();
     const auto found =
         std::find_if(m_prepared.begin(), m_prepared.end(),
                      [&](const PreparedStatement& statement) { return statement.text == text; });
@@ -80,6 +103,11 @@ QSqlQuery& Connection::prepared(const QString& text)
 
 void Connection::forget(const QString& text)
 {
+    // PostgreSQL refuses to drop a statement inside a failed transaction.
+    if (m_inTransaction) {
+        m_forgetAtEnd << text;
+        return;
+    }
     m_prepared.remove_if([&](const PreparedStatement& statement) { return statement.text == text; });
 }
 
@@ -114,7 +142,14 @@ void Connection::commit()
     // reports its own code and counts as a conflict. A failed COMMIT leaves the
     // transaction open on SQLite: the rollback that follows ends it.
     run(m_db, QStringLiteral("COMMIT"));
+    endTransaction();
+}
+
+void Connection::endTransaction()
+{
     m_inTransaction = false;
+    for (const QString& text : std::exchange(m_forgetAtEnd, {}))
+        forget(text);
 }
 
 void Connection::rollback()
@@ -123,9 +158,9 @@ void Connection::rollback()
     // transaction with it.
     if (!m_inTransaction)
         return;
-    m_inTransaction = false;
     QSqlQuery query(m_db);
     query.exec(QStringLiteral("ROLLBACK"));
+    endTransaction();
 }
 
 void Connection::transact(const std::function<void()>& work)

@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QStringList>
 #include <functional>
 #include <list>
 
@@ -49,6 +50,9 @@ public:
     void rollback();
 
 private:
+    void dropStatementsOfAnOlderSchema();
+    void endTransaction();
+
     struct PreparedStatement {
         QString text;
         QSqlQuery query;
@@ -58,5 +62,7 @@ private:
     DatabaseLocation m_location;
     QSqlDatabase m_db;
     std::list<PreparedStatement> m_prepared; // the most recently used first
+    QStringList m_forgetAtEnd; // failed inside a transaction, which must end before they can be dropped
+    qint64 m_schemaVersion = -1;            // SQLite: of the file when the kept statements were prepared
     bool m_inTransaction = false;
 };

@@ -4,6 +4,8 @@
 
 #include <QSqlDatabase>
 
+struct pg_conn;
+
 // How a connection to the agency's database is made: shared by the program's own,
 // the others a desk opens, and the admin tool's.
 namespace ConnectionSetup {
@@ -16,5 +18,7 @@ void open(QSqlDatabase& db, const DatabaseLocation& location);
 void prepare(QSqlDatabase& db, Engine engine);
 // Whether the PostgreSQL server has dropped the connection.
 bool lost(const QSqlDatabase& db);
+// libpq's own connection behind Qt's driver; null on SQLite or when not connected.
+pg_conn* postgresConnection(const QSqlDatabase& db);
 
 } // namespace ConnectionSetup

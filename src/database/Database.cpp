@@ -26,7 +26,7 @@ const QString kCheckConnection = QStringLiteral("karvel-check");
 // An advisory lock's key of PostgreSQL, held while the schema is brought up to date.
 constexpr qint64 kUpgradeLock = 0x4b617276656c; // "Karvel"
 
-std::unique_ptr<Connection> s_program;
+std::shared_ptr<Connection> s_program;
 // Others that a desk opened beside its own, by name.
 std::map<QString, std::unique_ptr<Connection>> s_others;
 
@@ -164,10 +164,7 @@ void prepareConnection(QSqlDatabase& db, Engine engine)
 // it open; libpq knows once a statement has met the loss.
 bool connectionLost(const QSqlDatabase& db)
 {
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "PGconn*") != 0)
-        return false;
-    PGconn* const pg = *static_cast<PGconn* const*>(handle.constData());
+    PGconn* const pg = ConnectionSetup::postgresConnection(db);
     return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
@@ -263,6 +260,18 @@ bool lost(const QSqlDatabase& db)
     return Database::connectionLost(db);
 }
 
+pg_conn* postgresConnection(const QSqlDatabase& db)
+{
+    if (!db.isValid() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    // Qt's driver registers the handle under libpq's struct name.
+    const QByteArray type = QByteArray(handle.typeName()).replace(' ', "");
+    if (type != "pg_conn*" && type != "PGconn*")
+        return nullptr;
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
 } // namespace ConnectionSetup
 
 namespace Database {
@@ -343,7 +352,7 @@ void open(const DatabaseLocation& location)
     if (location.engine == Engine::Sqlite && !QFileInfo::exists(filePath(location.directory)))
         throw DbError("No database found at " + filePath(location.directory) + ".");
     try {
-        s_program = std::make_unique<Connection>(kConnection, location);
+        s_program = std::make_shared<Connection>(kConnection, location);
         const int version = schemaVersion(s_program->db());
         verify(s_program->db(), location.describe(), version);
         upgrade(*s_program, location.describe(), version);
@@ -397,6 +406,12 @@ void close()
 {
     s_others.clear();
     s_program.reset();
+}
+
+std::weak_ptr<Connection> programHandle()
+{
+    program();
+    return s_program;
 }
 
 Connection& program()
@@ -474,20 +489,21 @@ void DatabaseLocation::refusePassword() const
         ConnectionOptions::read(conninfo);
 }
 
-Transaction::Transaction() : m_connection(Database::program())
+Transaction::Transaction() : m_connection(Database::programHandle())
 {
-    m_connection.begin();
-    m_open = true;
+    Database::program().begin();
 }
 
 Transaction::~Transaction()
 {
-    if (m_open)
-        m_connection.rollback();
+    if (const auto connection = m_connection.lock())
+        connection->rollback();
 }
 
 void Transaction::commit()
 {
-    m_connection.commit();
-    m_open = false;
+    const auto connection = m_connection.lock();
+    if (!connection)
+        throw DbError("The database was closed before the transaction ended.");
+    connection->commit();
 }

@@ -7,6 +7,7 @@ class Connection;
 #include <QSqlDatabase>
 #include <QString>
 #include <functional>
+#include <memory>
 
 // The agency's database: one SQLite file inside the database directory, or a
 // PostgreSQL database that several desks share. Every query of the program runs
@@ -68,6 +69,7 @@ void transact(const std::function<void()>& work);
 
 // The program's connection. Throws DbError when the database is not open.
 Connection& program();
+std::weak_ptr<Connection> programHandle();
 
 // The statement prepared on the program's connection, ready to bind and run. Kept
 // by its text for the next run, so that a list re-reading by key on every move
@@ -98,6 +100,6 @@ public:
     void commit();
 
 private:
-    Connection& m_connection;
-    bool m_open = false;
+    // Closing the database ends the connection, and with it the transaction.
+    std::weak_ptr<Connection> m_connection;
 };

@@ -299,16 +299,20 @@ void TestConnectionLoss::stalledNetworkEndsTheCommandAtItsDeadline()
     Forms forms;
     TSysOpHome& home = forms.SysOpHome();
     Global().UserRole = Role::SysAdmin;
+    Global().UserID = -1;
 
     // A write that the network cuts short leaves nothing behind.
     QElapsedTimer waited;
     waited.start();
+    int attempts = 0;
     QVERIFY_THROWS_EXCEPTION(DbError, Database::transact([&] {
-                                 addEmployee("Driver");
+                                 ++attempts;
+                                 addEmployee("Cut short 1");
                                  relay.pause();
-                                 addEmployee("Cook");
+                                 addEmployee("Cut short 2");
                              }));
     QVERIFY2(waited.elapsed() < 15'000, qPrintable(QString::number(waited.elapsed())));
+    QCOMPARE(attempts, 1);
     // A command meets the stalled network while connecting again: it shows its error
     // box in time and the window answers again.
     waited.restart();
@@ -318,12 +322,11 @@ void TestConnectionLoss::stalledNetworkEndsTheCommandAtItsDeadline()
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY(ui.messages.first().kind == Dialogs::MessageKind::Error);
 
+    // Once the network answers again, the next command runs without a box.
     relay.resume();
-    ui.onModal("TReport", [](Window& reader) { reader.close(); });
     home.Button3Click();
-    QCOMPARE(ui.messages.size(), 1);
-    QCOMPARE(ui.pendingModals(), 0);
-    QCOMPARE(employees(), 0);
+    QCOMPARE(ui.texts().size(), 1);
+    QCOMPARE(db.count("Employee", "Job LIKE 'Cut short%'"), 0);
 }
 
 KARVEL_TEST_MAIN(TestConnectionLoss)

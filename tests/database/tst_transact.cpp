@@ -1,6 +1,7 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Fetch.h"
+#include "database/Query.h"
 #include "database/Schema.h"
 #include "support/TestSupport.h"
 
@@ -150,19 +151,19 @@ void TestTransact::cleanup()
 void TestTransact::workIsCommittedOnceOrNotAtAll()
 {
     TestDatabase db;
-    Database::transact([&] { db.exec("INSERT INTO City (Name) VALUES ('Kept')"); });
+    Database::transact([&] { db.addEmployee({{"Job", "Kept"}}); });
     QVERIFY_THROWS_EXCEPTION(DbError, Database::transact([&] {
-                                 db.exec("INSERT INTO City (Name) VALUES ('Dropped')");
+                                 db.addEmployee({{"Job", "Dropped"}});
                                  throw DbError("the unit fails part-way");
                              }));
-    QCOMPARE(db.count("City", "Name = 'Kept'"), 1);
-    QCOMPARE(db.count("City", "Name = 'Dropped'"), 0);
+    QCOMPARE(db.count("Employee", "Job = 'Kept'"), 1);
+    QCOMPARE(db.count("Employee", "Job = 'Dropped'"), 0);
     // A unit inside a unit is part of it: the outer failure undoes both.
     QVERIFY_THROWS_EXCEPTION(DbError, Database::transact([&] {
-                                 Database::transact([&] { db.exec("INSERT INTO City (Name) VALUES ('Inner')"); });
+                                 Database::transact([&] { db.addEmployee({{"Job", "Inner"}}); });
                                  throw DbError("the outer unit fails");
                              }));
-    QCOMPARE(db.count("City", "Name = 'Inner'"), 0);
+    QCOMPARE(db.count("Employee", "Job = 'Inner'"), 0);
 }
 
 void TestTransact::conflictRunsTheWholeUnitAgain()
@@ -171,11 +172,16 @@ void TestTransact::conflictRunsTheWholeUnitAgain()
     int attempts = 0;
     if (onPostgres()) {
         // The server picks this desk as a serialization failure's victim once.
+        db.exec("CREATE FUNCTION serialization_failure() RETURNS void LANGUAGE plpgsql AS "
+                "$$ BEGIN RAISE EXCEPTION 'could not serialize access' USING ERRCODE = '40001'; END $$");
         Database::transact([&] {
             ++attempts;
-            db.exec("INSERT INTO City (Name) VALUES ('Once')");
-            if (attempts == 1)
-                db.exec("DO $$ BEGIN RAISE EXCEPTION 'could not serialize access' USING ERRCODE = '40001'; END $$");
+            db.addEmployee({{"Job", "Once"}});
+            if (attempts == 1) {
+                Query failing;
+                failing.setStatement({"SELECT serialization_failure()"});
+                failing.execute();
+            }
         });
     } else {
         // A reader holds the file past the busy timeout, so the first COMMIT fails busy;
@@ -183,11 +189,11 @@ void TestTransact::conflictRunsTheWholeUnitAgain()
         HeldReadLock reader(Database::filePath(db.directory()), 6500);
         Database::transact([&] {
             ++attempts;
-            db.exec("INSERT INTO City (Name) VALUES ('Once')");
+            db.addEmployee({{"Job", "Once"}});
         });
     }
     QCOMPARE(attempts, 2);
-    QCOMPARE(db.count("City", "Name = 'Once'"), 1);
+    QCOMPARE(db.count("Employee", "Job = 'Once'"), 1);
 }
 
 void TestTransact::otherDesksHearOnlyCommittedWork()
@@ -195,11 +201,11 @@ void TestTransact::otherDesksHearOnlyCommittedWork()
     TestDatabase db;
     OtherDeskWatch watch(db);
     QVERIFY_THROWS_EXCEPTION(DbError, Database::transact([&] {
-                                 db.exec("INSERT INTO City (Name) VALUES ('Rolled back')");
+                                 db.addEmployee({{"Job", "Rolled back"}});
                                  throw DbError("the unit fails");
                              }));
     QVERIFY(!watch.sawChange());
-    Database::transact([&] { db.exec("INSERT INTO City (Name) VALUES ('Committed')"); });
+    Database::transact([&] { db.addEmployee({{"Job", "Committed"}}); });
     QVERIFY(watch.sawChange());
 }
 
@@ -265,6 +271,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "%s\n", error.what());
             return 1;
         }
+        Database::close();
         return 0;
     }
     TestTransact test;
