@@ -4,6 +4,7 @@
 #include "ReportU.h"
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
+#include "database/Database.h"
 #include "database/Query.h"
 #include "matching/logic/SearchStatements.h"
 #include "session/Global.h"
@@ -186,7 +187,7 @@ void TUserHome::Button3Click()
         if (g.AccountExpired) {
             m_reportQuery->close();
             m_reportQuery->setStatement({"update " + role + " set \"Password\"='out' where ID=" + id + ";"});
-            m_reportQuery->execute();
+            Database::transact([&] { m_reportQuery->execute(); });
             Dialogs::information("You have no request, so your account has been expired.");
         }
         m_reportQuery->close();
