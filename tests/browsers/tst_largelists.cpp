@@ -42,20 +42,6 @@ QStringList citiesOf(qint64 id)
                        : QStringList{"B" + QString::number(id)};
 }
 
-// Another desk, on a connection of its own, runs `statements`.
-void anotherDesk(const TestDatabase& db, const QStringList& statements)
-{
-    {
-        QSqlDatabase desk = db.otherDesk("other-desk");
-        for (const QString& statement : statements) {
-            QSqlQuery query(desk);
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + ": " + statement));
-        }
-        desk.close();
-    }
-    QSqlDatabase::removeDatabase("other-desk");
-}
-
 void showOperatorsList(Window& w, UiScript& ui, const std::function<void()>& action)
 {
     GlobalState& g = Global();
@@ -223,7 +209,7 @@ void TestLargeLists::rowsChangedByAnotherDesk()
         QTableView* list = grid(w, "DBGrid1");
         // Another desk places job seeker 2 (his cities go), gives job seeker 3 a new
         // city, and deletes every job seeker from 300 on.
-        anotherDesk(db, {"update Employee set Found = TRUE where ID = 2",
+        db.onOtherDesk({"update Employee set Found = TRUE where ID = 2",
                          "delete from Employee_City where EmployeeID = 2",
                          "delete from Employee_Degree where EmployeeID = 2",
                          "insert into Employee_City (EmployeeID, City) values (3, 'Zagreb')",
@@ -311,7 +297,7 @@ void TestLargeLists::walkWhileAnotherDeskChangesTheList()
             statements << "delete from Employee where ID = " + at(22) << "delete from Employee where ID = " + at(-20);
             statements << "insert into Employee (\"First Name\", Found) values ('New" + QString::number(round) +
                               "', FALSE)";
-            anotherDesk(db, statements);
+            db.onOtherDesk(statements);
             for (const int steps : {-9, 3, 30, 50, 22, -20})
                 touched << id + direction * steps;
             for (const int steps : {-13, 14, 35, 70})
@@ -378,7 +364,7 @@ void TestLargeLists::rowsThatCannotBeReadWhilePainting()
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     query.open();
     query.last();
-    anotherDesk(db, {"update Employee set Age = 0 where ID between 200 and 300"});
+    db.onOtherDesk({"update Employee set Age = 0 where ID between 200 and 300"});
     QLabel* line = list.findChild<QLabel*>("GridReadFailed");
     QVERIFY(line);
     QVERIFY(!line->isVisible());
@@ -392,7 +378,7 @@ void TestLargeLists::rowsThatCannotBeReadWhilePainting()
     QCOMPARE(list.model()->index(499, 1).data().toString(), "First500");
     QCOMPARE(list.model()->index(0, 1).data().toString(), "First1");
 
-    anotherDesk(db, {"update Employee set Age = 30 where Age = 0"});
+    db.onOtherDesk({"update Employee set Age = 30 where Age = 0"});
     query.close();
     query.open();
     QVERIFY(!line->isVisible());

@@ -216,11 +216,7 @@ void TestTransact::failedStatementIsPreparedAfresh()
     const int columns = int(Fetch::rows(everyDegree).first().size());
     // Another desk's upgrade adds a column: PostgreSQL refuses a kept statement whose
     // result changed shape, once; the statement is then prepared again.
-    QSqlDatabase other = db.otherDesk("upgrader");
-    runOn(other, "ALTER TABLE Degree ADD COLUMN Extra integer");
-    other.close();
-    other = QSqlDatabase();
-    QSqlDatabase::removeDatabase("upgrader");
+    db.onOtherDesk({"ALTER TABLE Degree ADD COLUMN Extra integer"});
     try {
         Fetch::rows(everyDegree);
     } catch (const DbError&) {

@@ -76,20 +76,6 @@ Statement employeeStatementFor(qint64 job)
 
 const QVariant kNull;
 
-// Another desk, on a connection of its own, runs `statements`.
-void anotherDesk(const TestDatabase& db, const QStringList& statements)
-{
-    {
-        QSqlDatabase desk = db.otherDesk("other-desk");
-        for (const QString& statement : statements) {
-            QSqlQuery query(desk);
-            QVERIFY2(query.exec(statement), qPrintable(query.lastError().text() + ": " + statement));
-        }
-        desk.close();
-    }
-    QSqlDatabase::removeDatabase("other-desk");
-}
-
 QString numbers(int n)
 {
     return "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + QString::number(n) + ") ";
@@ -531,7 +517,7 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
         QSet<qint64> renamedOnes;
         const auto change = [&](qint64 id) {
             const auto at = [&](int steps) { return QString::number(id + steps); };
-            anotherDesk(db, {leave + at(-7), leave + at(5), leave + at(40),
+            db.onOtherDesk({leave + at(-7), leave + at(5), leave + at(40),
                              "delete from " + table + " where ID = " + at(-3),
                              "delete from " + table + " where ID = " + at(21),
                              "update " + table + " set " + Schema::sqlName(name) + " = '" + renamed + "' where ID = " +

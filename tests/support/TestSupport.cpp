@@ -184,6 +184,20 @@ QSqlDatabase TestDatabase::otherDesk(const QString& name) const
     return db;
 }
 
+void TestDatabase::onOtherDesk(const QStringList& statements) const
+{
+    {
+        QSqlDatabase desk = otherDesk("other-desk");
+        for (const QString& statement : statements) {
+            QSqlQuery query(desk);
+            if (!query.exec(statement))
+                qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        }
+        desk.close();
+    }
+    QSqlDatabase::removeDatabase("other-desk");
+}
+
 qint64 TestDatabase::exec(const QString& text, const QVariantList& values)
 {
     return run(text, values).lastInsertId().toLongLong();

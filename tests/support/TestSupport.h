@@ -48,6 +48,9 @@ public:
     // Another desk: a connection of its own to the same database, named `name`.
     // Remove it with QSqlDatabase::removeDatabase when done.
     QSqlDatabase otherDesk(const QString& name) const;
+    // Another desk runs `statements`, each committed on its own, then disconnects.
+    // Stops the test at the first that fails.
+    void onOtherDesk(const QStringList& statements) const;
 
     // Runs a statement with bound values. Returns the new key.
     qint64 exec(const QString& text, const QVariantList& values = {});
