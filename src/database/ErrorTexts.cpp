@@ -43,16 +43,14 @@ const QList<Entry>& table()
          {},
          {"no password supplied"},
          "The database server asks for a password that this desk does not have; put it in ~/.pgpass, "
-         "readable "
-         "by its owner only."},
+         "readable by its owner only."},
         // Found by the password file's mode, not by a text: libpq only warns on stderr.
         {Kind::PasswordFileOpen,
          {},
          {},
          {},
          "The password file (~/.pgpass, or the one PGPASSFILE names) may be read by others, so it was "
-         "ignored; "
-         "make it private with chmod 600."},
+         "ignored; make it private with chmod 600."},
         {Kind::WrongPassword,
          {"28P01"},
          {},
@@ -63,8 +61,7 @@ const QList<Entry>& table()
          {},
          {"certificate verify failed", "does not match host name", "root certificate file"},
          "The database server's certificate could not be verified; ask the administrator to check the "
-         "server's "
-         "certificate and the root certificate on this desk."},
+         "server's certificate and the root certificate on this desk."},
         {Kind::UnknownHost,
          {},
          {},
@@ -77,16 +74,14 @@ const QList<Entry>& table()
          {},
          {"no pg_hba.conf entry", "pg_hba.conf rejects connection"},
          "The database server does not accept connections from this desk; ask the administrator to allow it "
-         "in "
-         "pg_hba.conf."},
+         "in pg_hba.conf."},
         {Kind::ServerStopped,
          {"57P01", "57P02", "57P03"},
          {},
          {"the database system is shutting down", "the database system is starting up",
           "the database system is in recovery mode", "terminating connection due to administrator command"},
          "The database server is stopping or restarting, or an administrator ended this desk's connection; "
-         "wait "
-         "a minute and try again."},
+         "wait a minute and try again."},
         {Kind::ConnectionLost,
          {"08"},
          {},
@@ -112,8 +107,7 @@ const QList<Entry>& table()
          {kSqliteFull},
          {"database or disk is full", "No space left on device"},
          "The disk that holds the database is full, so this was not saved; ask the administrator to free "
-         "some "
-         "space."},
+         "some space."},
         {Kind::PermissionDenied,
          {"42501"},
          {kSqlitePerm, kSqliteReadOnly, kSqliteCantOpen},
