@@ -173,7 +173,7 @@ void TReport::clearShownReport()
 void TReport::deleteShownReport()
 {
     // Another desk's decision may have taken it already; either way it is gone.
-    (void)dropRequest(*m_query, m_shown.ReportID);
+    Database::transact([&] { (void)dropRequest(*m_query, m_shown.ReportID); });
 }
 
 void TReport::ShowNextReport()
