@@ -1,9 +1,11 @@
 #include "AdminCommands.h"
 
+#include "AdminCommand.h"
 #include "DatabaseCopies.h"
 #include "Generator.h"
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/DeskRights.h"
 #include "database/PasswordHash.h"
 #include "session/Settings.h"
 
@@ -25,12 +27,6 @@ namespace {
 const QString kTool = QStringLiteral("karvel-admin");
 // More rows than this would take days to generate: a larger number is a slip.
 constexpr qint64 kMaxGenerated = 100'000'000;
-
-struct Streams {
-    QTextStream& in;
-    QTextStream& out;
-    QTextStream& err;
-};
 
 // Says what was wrong with the command line and where its usage is; the status for misuse.
 int misuse(Streams& io, const QString& command, const QString& message)
@@ -58,13 +54,41 @@ QString readSecret(QTextStream& in, QTextStream& out, const QString& prompt)
 }
 
 int init(const QCommandLineParser& parser, Streams& io)
+// A path or connection string as the shell reads it back: in single quotes, each quote
+// in it spelled out.
+QString shellQuoted(const QString& text)
+{
+    QString quoted = text;
+    quoted.replace('\'', "'\\''");
+    return '\'' + quoted + '\'';
+}
+
+// The desks get their own role, which may change records but not the tables; made
+// here when the owner may make roles, else the administrator is told how.
+int grantDesksRole(const DatabaseLocation& location, const QString& role, Streams& io)
+{
+    const OwnConnection connection(location);
+    if (DeskRights::makeGroupRole(connection.db(), role) == DeskRights::RoleMade::NotAllowed) {
+        io.out << "The desks' role " << role << " does not exist and this role may not create it. Have the "
+               << "server's administrator run:\n  sudo -u postgres createuser --no-login " << role
+               << "\nthen grant it the desks' rights, as the tables' owner, with:\n  " << kTool
+               << " grant-desk " << role << " --postgres " << shellQuoted(location.conninfo) << Qt::endl;
+        return 0;
+    }
+    DeskRights::grant(connection.db(), role);
+    io.out << "The desks' role " << role << " may read and change the records and add to the decision "
+           << "history, and nothing else; give it to each desk's login role (GRANT " << role << " TO ...)."
+           << Qt::endl;
+    return 0;
+}
+
 {
     if (parser.isSet("postgres")) {
         const DatabaseLocation location = DatabaseLocation::postgres(parser.value("postgres"));
         location.refusePassword();
         Database::create(location);
         io.out << "Created Karvel's tables in the database " << location.describe() << Qt::endl;
-        return 0;
+        return grantDesksRole(location, parser.value("desk-role"), io);
     }
     const QString directory = parser.positionalArguments().first();
     Database::create(directory);
@@ -100,7 +124,7 @@ int setDatabaseDir(const QCommandLineParser& parser, Streams& io)
 int setDatabasePostgres(const QCommandLineParser& parser, Streams& io)
 {
     const DatabaseLocation location = DatabaseLocation::postgres(parser.positionalArguments().first());
-    Settings::setDatabaseLocation(location);
+    Settings::setDatabaseLocation(location, parser.isSet("allow-unencrypted"));
     io.out << "The database is " << location.describe() << Qt::endl;
     return 0;
 }
@@ -185,15 +209,6 @@ int generate(const QCommandLineParser& parser, Streams& io)
     return 0;
 }
 
-// A path or connection string as the shell reads it back: in single quotes, each quote
-// in it spelled out.
-QString shellQuoted(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace('\'', "'\\''");
-    return '\'' + quoted + '\'';
-}
-
 // A database on PostgreSQL is copied by the server's own tools: says how, for the
 // configured connection.
 int printPostgresCommands(const DatabaseLocation& location, const QString& file, Streams& io)
@@ -244,12 +259,26 @@ int backup(const QCommandLineParser& parser, Streams& io)
 }
 
 int restore(const QCommandLineParser& parser, Streams& io)
+// Who would lose their work to a restore: what the server says, or why it cannot say.
+void printDesks(const DatabaseLocation& location, Streams& io)
+{
+    try {
+        const OwnConnection connection(location);
+        io.out << "The database " << location.describe() << ' ';
+        printSessions(connection.db(), io.out);
+    } catch (const DbError& error) {
+        io.out << "The desks connected now cannot be listed: " << error.message() << Qt::endl;
+    }
+}
+
 {
     const QString file = parser.positionalArguments().first();
     const DatabaseLocation location = Settings::databaseLocation();
-    if (location.engine == Engine::Postgres)
+    if (location.engine == Engine::Postgres) {
+        printDesks(location, io);
         return printPostgresCommands(location, file, io);
     const QString database = Database::filePath(location.directory);
+    }
     if (sameFile(file, database)) {
         io.err << file << " is the database itself; nothing was changed.\n";
         return 1;
@@ -274,25 +303,6 @@ int restore(const QCommandLineParser& parser, Streams& io)
     return 0;
 }
 
-struct Command {
-    QString name;
-    QString argument;    // its one argument ("DIR"), or none
-    QString summary;     // its line in the tool's help
-    QString description; // its own help
-    QList<QCommandLineOption> options;
-    int (*run)(const QCommandLineParser&, Streams&);
-    QString replacingOption = {}; // an option given in place of the argument
-};
-
-QCommandLineOption postgresOption()
-{
-    return QCommandLineOption("postgres",
-                              "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\", "
-                              "\"service=NAME\" or \"postgresql://H:P/D?user=U\"), in place of DIR; the "
-                              "password comes from ~/.pgpass or PGPASSWORD, never from here.",
-                              "CONNINFO");
-}
-
 const QList<Command>& commands()
 {
     static const QList<Command> list = {
@@ -301,8 +311,14 @@ const QList<Command>& commands()
          "create the database in DIR with its reference data",
          "Creates the database in DIR: its tables, with the reference lists of cities and degrees.\n"
          "A database that already exists there is left untouched. With --postgres, creates them in\n"
-         "an empty PostgreSQL database instead (one that holds Karvel's tables is refused).",
-         {postgresOption()},
+         "an empty PostgreSQL database instead (one that holds Karvel's tables is refused), run\n"
+         "as the role that is to own them, and gives the desks' role (--desk-role) its rights.",
+         {postgresOption(),
+          QCommandLineOption("desk-role",
+                             QString("With --postgres: the role the desks' rights go to, made as a group role "
+                                     "when missing (%1 when not given).")
+                                 .arg(DeskRights::defaultRole()),
+                             "ROLE", DeskRights::defaultRole())},
          init,
          "postgres"},
         {"set-operator-password",
@@ -326,8 +342,12 @@ const QList<Command>& commands()
          "Makes the PostgreSQL database CONNINFO the one Karvel opens, in libpq's terms\n"
          "(\"host=H port=P dbname=D user=U sslmode=verify-full\", \"service=NAME\" or\n"
          "\"postgresql://H:P/D?user=U&sslmode=verify-full\"). A password is refused here: each desk\n"
-         "keeps it in ~/.pgpass (mode 0600) or PGPASSWORD.",
-         {},
+         "keeps it in ~/.pgpass (mode 0600) or PGPASSWORD. A connection over the network to\n"
+         "another machine must encrypt and check the server's certificate (sslmode=verify-full\n"
+         "or verify-ca); --allow-unencrypted lets it go without.",
+         {QCommandLineOption("allow-unencrypted",
+                             "Let the connection go to another machine without verified encryption "
+                             "(stored as allow-unencrypted=yes).")},
          setDatabasePostgres},
         {"generate",
          "DIR",
@@ -370,6 +390,9 @@ const QList<Command>& commands()
          {QCommandLineOption("force", "Replace the existing database (it is kept beside it).")},
          restore},
     };
+        desksCommand(),
+        grantDeskCommand(),
+        checkCommand(),
     return list;
 }
 
@@ -405,6 +428,7 @@ int runCommand(const Command& command, const QStringList& arguments, Streams& io
     const QString what = command.argument == "DIR"    ? "the database directory"
                          : command.argument == "FILE" ? "the backup file"
                                                       : "the connection string";
+                         : command.argument == "ROLE" ? "the role"
     if (takesArgument)
         parser.addPositionalArgument(command.argument, "The " + what.mid(4) + ".");
     if (!parser.parse(QStringList{kTool} + arguments))

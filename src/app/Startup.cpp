@@ -23,7 +23,10 @@ std::unique_ptr<Forms> start()
         // A settings file that others can read gives away the operator password's
         // hash: the program runs only once it is private.
         Settings::makePrivate();
-        Database::open(Settings::databaseLocation());
+        const DatabaseLocation location = Settings::databaseLocation();
+        // Passwords and records cross a network only to a server whose certificate was checked.
+        Settings::requireEncryption(location);
+        Database::open(location);
         PasswordHash::prepareStandIn();
         return std::make_unique<Forms>();
     } catch (const DbError& error) {

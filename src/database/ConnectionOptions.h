@@ -24,6 +24,15 @@ Options read(const QString& conninfo);
 // server sees which desk and which user a session serves.
 Options withDeskDefaults(Options options);
 
+// Throws DbError, with one sentence that says why and how to allow it, when the
+// options lead over TCP to another machine without encryption that verifies the
+// server's certificate (sslmode=verify-full or verify-ca). Unix sockets, localhost
+// and the loopback addresses pass as they are. Judged as libpq will connect: a
+// hostaddr before its host name, every host of a list, and where the string is silent,
+// the entry of its service in the service files, then PGHOST, PGHOSTADDR, PGSSLMODE
+// and PGSERVICE.
+void requireEncryption(const Options& options);
+
 // The options as QSqlDatabase::setConnectOptions takes them for QPSQL, every value
 // quoted for libpq.
 QString forDriver(const Options& options);

@@ -4,6 +4,7 @@
 #include "ConnectionOptions.h"
 #include "ConnectionSetup.h"
 #include "DbError.h"
+#include "DeskRights.h"
 #include "Schema.h"
 #include "SqliteFunctions.h"
 
@@ -223,9 +224,15 @@ void upgrade(Connection& connection, const QString& path, int version)
             }
             version = schemaVersion(db);
             refuseNewer(path, version);
-            if (version < Schema::kVersion)
-                for (const QString& statement : Schema::upgrade(version, connection.engine()))
-                    run(query, statement);
+            if (version >= Schema::kVersion)
+                return;
+            for (const QString& statement : Schema::upgrade(version, connection.engine()))
+                run(query, statement);
+            // The desks keep their rights: on what the step added too.
+            if (connection.engine() == Engine::Postgres)
+                for (const QString& role : DeskRights::holders(db))
+                    for (const QString& statement : Schema::deskGrants(role, version + 1))
+                        run(query, statement);
         });
         const int reached = schemaVersion(connection.db());
         if (reached <= version && reached < Schema::kVersion)

@@ -283,6 +283,37 @@ QString versionTable()
     return QStringLiteral("SchemaVersion");
 }
 
+QStringList deskPrivileges(const QString& table)
+{
+    if (table.compare(versionTable(), Qt::CaseInsensitive) == 0)
+        return {"SELECT"};
+    if (table.compare("Decision", Qt::CaseInsensitive) == 0)
+        return {"SELECT", "INSERT"};
+    if (findTable(table))
+        return {"SELECT", "INSERT", "UPDATE", "DELETE"};
+    return {};
+}
+
+QStringList deskGrants(const QString& role, int version)
+{
+    QStringList tableNames;
+    for (const Table& table : kTables)
+        if (table.since == version)
+            tableNames << table.name;
+    if (version == 1)
+        tableNames << versionTable();
+    QStringList statements;
+    for (const QString& name : std::as_const(tableNames)) {
+        statements << "GRANT " + deskPrivileges(name).join(", ") + " ON TABLE " + sqlName(name) + " TO " +
+                          quoted(role);
+        // PostgreSQL names an identity column's sequence after its table and column.
+        if (const Column* key = generatedKey(name))
+            statements << "GRANT USAGE, SELECT ON SEQUENCE " + name.toLower() + '_' + key->name.toLower() +
+                              "_seq TO " + quoted(role);
+    }
+    return statements;
+}
+
 QStringList upgrade(int from, Engine engine)
 {
     QStringList statements = additions(engine, from + 1);

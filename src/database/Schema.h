@@ -52,6 +52,16 @@ QString versionTable();
 // The statements that bring a database of version `from` to version `from + 1`.
 QStringList upgrade(int from, Engine engine);
 
+// What the desks' role may do with a table: read and change the agency's records,
+// add to the decision history but never rewrite it, and only read the schema's
+// version. Nothing for a table that is not the program's.
+QStringList deskPrivileges(const QString& table);
+
+// The PostgreSQL statements that give `role` the desks' rights on what `version`
+// added (version 0: the first tables): the privileges above on its tables, and the
+// use of its tables' key sequences.
+QStringList deskGrants(const QString& role, int version);
+
 // A name as an SQL identifier: "First Name" -> "\"First Name\"".
 QString quoted(const QString& identifier);
 

@@ -5,6 +5,8 @@
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/ChangeWatch.h"
+#include "database/Database.h"
+#include "database/DeskRights.h"
 #include "database/Query.h"
 #include "matching/ReportU.h"
 #include "matching/logic/ReportList.h"
@@ -37,6 +39,10 @@ QStringList helpText()
 const QString kConnectionLost =
     QStringLiteral("Connection lost: changes at other desks are not shown until it returns.");
 
+const QString kSignedInAsOwner =
+    QStringLiteral("This desk signs in to the database as the owner of its tables, who could drop or rewrite them "
+                   "all: sign it in with the desks' role instead (karvel-admin grant-desk).");
+
 // A label whose accessible name follows its text.
 void setLabelText(QLabel* label, const QString& text)
 {
@@ -67,6 +73,11 @@ TSysOpHome::TSysOpHome(NavigationWindows& windows, ChangeWatch& changes)
     auto* grid = static_cast<QGridLayout*>(layout());
     grid->addWidget(m_waitingLabel, 1, 0);
     grid->addWidget(m_connectionLabel, 2, 0);
+    // And one while this desk signs in as the database's owner, for an administrator to notice.
+    m_ownerLabel = Controls::label(this, "OwnerLabel", kSignedInAsOwner);
+    m_ownerLabel->setWordWrap(true);
+    m_ownerLabel->hide();
+    grid->addWidget(m_ownerLabel, 3, 0);
 
     m_query = new Query(this);
     m_query->setObjectName("Query");
@@ -89,6 +100,8 @@ void TSysOpHome::FormShow()
 {
     m_changes.start(this);
     ChangesListeningChange(m_changes.isListening());
+    m_ownerLabel->setVisible(Database::engine() == Engine::Postgres &&
+                             DeskRights::signedInAsOwner(Database::connection()));
     showWaiting();
 }
 

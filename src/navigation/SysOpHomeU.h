@@ -36,4 +36,5 @@ private:
     Query* m_waitingQuery;
     QLabel* m_waitingLabel;
     QLabel* m_connectionLabel;
+    QLabel* m_ownerLabel;
 };

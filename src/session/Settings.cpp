@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "database/ConnectionOptions.h"
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 const QString kDatabaseDir = QStringLiteral("DatabaseDir");
 const QString kDatabaseConnection = QStringLiteral("DatabaseConnection"); // libpq's conninfo
+// Karvel's own, not libpq's: connections to other machines may go without verified TLS.
+const QString kAllowUnencrypted = QStringLiteral("allow-unencrypted");
 const QString kOperatorPassword = QStringLiteral("OperatorPasswordHash");
 
 std::unique_ptr<QSettings> store()
@@ -55,6 +58,17 @@ void write(const std::function<void(QSettings&)>& change)
     throw DbError("Cannot write the settings file " + file.filePath() + "; nothing was changed.");
 }
 
+bool allowsUnencrypted()
+{
+    return store()->value(kAllowUnencrypted).toString() == QLatin1String("yes");
+}
+
+void refuseUnencrypted(const DatabaseLocation& location)
+{
+    if (location.engine == Engine::Postgres)
+        ConnectionOptions::requireEncryption(ConnectionOptions::read(location.conninfo));
+}
+
 } // namespace
 
 QString filePath()
@@ -82,9 +96,17 @@ DatabaseLocation databaseLocation()
     return location;
 }
 
-void setDatabaseLocation(const DatabaseLocation& location)
+void requireEncryption(const DatabaseLocation& location)
+{
+    if (!allowsUnencrypted())
+        refuseUnencrypted(location);
+}
+
+void setDatabaseLocation(const DatabaseLocation& location, bool allowUnencrypted)
 {
     location.refusePassword();
+    if (!allowUnencrypted)
+        refuseUnencrypted(location);
     // Stored, an empty one would read back as no connection: the SQLite folder.
     if (location.engine == Engine::Postgres && location.conninfo.trimmed().isEmpty())
         throw DbError("The connection string is empty; name the database, as in \"service=NAME\" or "
@@ -94,9 +116,14 @@ void setDatabaseLocation(const DatabaseLocation& location)
         if (location.engine == Engine::Sqlite) {
             settings.setValue(kDatabaseDir, QDir(location.directory).absolutePath());
             settings.remove(kDatabaseConnection);
+            settings.remove(kAllowUnencrypted);
         } else {
             settings.setValue(kDatabaseConnection, location.conninfo);
             settings.remove(kDatabaseDir);
+            if (allowUnencrypted)
+                settings.setValue(kAllowUnencrypted, "yes");
+            else
+                settings.remove(kAllowUnencrypted);
         }
     });
 }

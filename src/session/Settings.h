@@ -25,8 +25,13 @@ void makePrivate();
 // cannot read the stored connection or it carries a password.
 DatabaseLocation databaseLocation();
 // Points the program at the location; a connection that libpq cannot read or that
-// carries a password is refused (DbError) and nothing changes.
-void setDatabaseLocation(const DatabaseLocation& location);
+// carries a password is refused (DbError) and nothing changes. So is one that reaches
+// another machine without verified encryption (ConnectionOptions::requireEncryption)
+// unless `allowUnencrypted`, which the settings then keep as allow-unencrypted=yes.
+void setDatabaseLocation(const DatabaseLocation& location, bool allowUnencrypted = false);
+// Throws DbError when the location's connection reaches another machine without
+// verified encryption and the settings do not allow it: start-up's check.
+void requireEncryption(const DatabaseLocation& location);
 
 // The configured database directory, or the working directory at start-up.
 QString databaseDir();

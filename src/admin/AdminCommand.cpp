@@ -1,0 +1,49 @@
+#include "AdminCommand.h"
+
+#include "database/ConnectionSetup.h"
+#include "database/DbError.h"
+#include "session/Settings.h"
+
+namespace AdminCommands {
+
+QCommandLineOption postgresOption(const QString& inPlaceOf)
+{
+    return QCommandLineOption("postgres",
+                              "A PostgreSQL database in libpq's terms (\"host=H dbname=D user=U\", "
+                              "\"service=NAME\" or \"postgresql://H:P/D?user=U\"), in place of " +
+                                  inPlaceOf +
+                                  "; the password comes from ~/.pgpass or PGPASSWORD, never from here.",
+                              "CONNINFO");
+}
+
+DatabaseLocation chosenLocation(const QCommandLineParser& parser)
+{
+    const DatabaseLocation location =
+        parser.isSet("postgres") ? DatabaseLocation::postgres(parser.value("postgres")) : Settings::databaseLocation();
+    location.refusePassword();
+    return location;
+}
+
+OwnConnection::OwnConnection(const DatabaseLocation& location)
+{
+    static int made = 0;
+    const QString name = QString("karvel-admin-%1").arg(++made);
+    m_db = ConnectionSetup::add(location, name);
+    try {
+        ConnectionSetup::open(m_db, location);
+    } catch (...) {
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+}
+
+OwnConnection::~OwnConnection()
+{
+    const QString name = m_db.connectionName();
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace AdminCommands
