@@ -10,6 +10,7 @@
 #include "session/Settings.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -461,12 +462,17 @@ int run(const QStringList& arguments, QTextStream& in, QTextStream& out, QTextSt
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     parser.setApplicationDescription(toolDescription());
     parser.addOption(helpOption());
+    parser.addVersionOption();
     parser.addPositionalArgument("COMMAND", "The command to run, followed by its arguments and options.");
     if (!parser.parse(QStringList{kTool} + arguments))
         return misuse(io, {}, parser.errorText());
     const QString synopsis = "[options] COMMAND [command arguments and options]";
     if (parser.isSet("help")) {
         out << help(parser, synopsis);
+        return 0;
+    }
+    if (parser.isSet("version")) {
+        out << kTool << ' ' << QCoreApplication::applicationVersion() << Qt::endl;
         return 0;
     }
     const QStringList words = parser.positionalArguments();

@@ -7,6 +7,7 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("karvel-admin");
+    QCoreApplication::setApplicationVersion(KARVEL_VERSION);
     QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -9,10 +9,18 @@
 #include "ui/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <exception>
 #include <memory>
 
 namespace {
+
+// A fresh install: the settings name no database and the working directory holds none.
+bool noDatabaseSetUp()
+{
+    return !Settings::namesDatabase() && !QFileInfo::exists(Database::filePath(QDir::currentPath()));
+}
 
 // Makes the settings private, opens the configured database and creates the windows.
 // Whatever stops them (a database error above all) is shown in the error box instead
@@ -23,6 +31,13 @@ std::unique_ptr<Forms> start()
         // A settings file that others can read gives away the operator password's
         // hash: the program runs only once it is private.
         Settings::makePrivate();
+        if (noDatabaseSetUp()) {
+            Dialogs::information(
+                "No database is set up yet. Create one with \"karvel-admin init DIR\" and make it Karvel's "
+                "with \"karvel-admin set-database-dir DIR\"; for a database that several desks share on a "
+                "PostgreSQL server, use \"karvel-admin set-database-postgres CONNINFO\".");
+            return nullptr;
+        }
         const DatabaseLocation location = Settings::databaseLocation();
         // Passwords and records cross a network only to a server whose certificate was checked.
         Settings::requireEncryption(location);

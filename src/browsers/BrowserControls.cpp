@@ -6,6 +6,7 @@
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
 #include "ui/FieldBinding.h"
+#include "ui/logic/TableFile.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -192,10 +193,12 @@ bool moveToKey(Query& list, const QString& key, const QString& value, int around
 
 void exportList(QWidget* window, const QString& suggestedName, const ListWriter& write)
 {
-    const QString fileName =
-        Dialogs::saveFileName("Export", QDir::home().filePath(suggestedName), "CSV files (*.csv)");
-    if (fileName.isEmpty())
+    QString filter;
+    const QString chosen = Dialogs::saveFileName("Export", QDir::home().filePath(suggestedName), TableFile::kFilters,
+                                                 &filter);
+    if (chosen.isEmpty())
         return;
+    const QString fileName = TableFile::nameForFilter(chosen, filter);
     QProgressDialog progress("Exporting...", "Cancel", 0, 0, window);
     progress.setObjectName("ExportProgress");
     progress.setWindowTitle("Export");

@@ -73,8 +73,8 @@ bool offersExport(const GlobalState& context);
 // Writes a list to the file it is given, telling the progress; see ListExport.
 using ListWriter = std::function<ListExport::Outcome(const QString& fileName, const ListExport::Progress& progress)>;
 
-// Export: asks where to save the list (suggesting `suggestedName` in the home folder),
-// then runs `write` under a progress dialog whose Cancel stops it. Cancelling the
+// Export: asks where to save the list and as what, CSV or .xlsx (suggesting `suggestedName`
+// in the home folder; the chosen type's suffix replaces the other's), then runs `write` under a progress dialog whose Cancel stops it. Cancelling the
 // question does nothing; a failure shows an error box with the reason.
 void exportList(QWidget* window, const QString& suggestedName, const ListWriter& write);
 

@@ -128,6 +128,12 @@ void setDatabaseLocation(const DatabaseLocation& location, bool allowUnencrypted
     });
 }
 
+bool namesDatabase()
+{
+    const auto settings = store();
+    return settings->contains(kDatabaseDir) || settings->contains(kDatabaseConnection);
+}
+
 QString databaseDir()
 {
     return store()->value(kDatabaseDir, QDir::currentPath()).toString();

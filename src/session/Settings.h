@@ -33,6 +33,9 @@ void setDatabaseLocation(const DatabaseLocation& location, bool allowUnencrypted
 // verified encryption and the settings do not allow it: start-up's check.
 void requireEncryption(const DatabaseLocation& location);
 
+// Whether the settings name a database, a folder or a connection.
+bool namesDatabase();
+
 // The configured database directory, or the working directory at start-up.
 QString databaseDir();
 // The same as setDatabaseLocation with a SQLite folder.

@@ -2,7 +2,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Dialogs.h"
-#include "ui/logic/CsvWriter.h"
+#include "ui/logic/TableFile.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -13,12 +13,12 @@
 #include <QHeaderView>
 #include <QHorizontalBarSeries>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace {
 
@@ -163,18 +163,17 @@ void FigurePanel::drawChart()
 
 void FigurePanel::ExportButtonClick()
 {
-    const QString path = Dialogs::saveFileName(m_texts.exportLabel, m_texts.fileName, "CSV files (*.csv)");
-    if (path.isEmpty())
+    QString filter;
+    const QString chosen = Dialogs::saveFileName(m_texts.exportLabel, m_texts.fileName, TableFile::kFilters, &filter);
+    if (chosen.isEmpty())
         return;
-    // The file appears under its name only once it is whole.
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        CsvWriter csv(file);
-        csv.writeHeader(m_figures.header);
+    try {
+        TableFile file(TableFile::nameForFilter(chosen, filter));
+        file.writeHeader(m_figures.header);
         for (const QVariantList& row : std::as_const(m_figures.rows))
-            csv.writeRow(row);
-        if (csv.ok() && file.commit())
-            return;
+            file.writeRow(row);
+        file.commit();
+    } catch (const std::runtime_error& error) {
+        Dialogs::error(QString::fromUtf8(error.what()));
     }
-    Dialogs::error("The figures could not be saved in " + path + ": " + file.errorString());
 }

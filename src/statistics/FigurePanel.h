@@ -9,7 +9,7 @@ class QPushButton;
 class QTableWidget;
 
 // One chart of the statistics window with its figures beside it as a table that a
-// screen reader can read, and an Export button that saves the table as CSV.
+// screen reader can read, and an Export button that saves the table as CSV or .xlsx.
 class FigurePanel : public QWidget
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
         QString title;        // of the chart and the table
         QString description;  // what the figures count, for screen readers
         QString exportLabel;  // the Export button's text
-        QString fileName;     // suggested for the CSV file
+        QString fileName;     // suggested for the file
     };
     enum class Bars { Vertical, Horizontal };
 

@@ -12,7 +12,7 @@ namespace {
 
 DetailedMessageHook g_messageHook;
 ModalHook g_modalHook;
-SaveFileHook g_saveFileHook;
+SaveFileFilterHook g_saveFileHook;
 
 QMessageBox::Icon iconFor(MessageKind kind)
 {
@@ -66,11 +66,17 @@ int runModal(Window& window)
     return window.exec();
 }
 
-QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter)
+QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter,
+                     QString* selectedFilter)
 {
-    if (g_saveFileHook)
-        return g_saveFileHook(caption, suggestedName);
-    return QFileDialog::getSaveFileName(QApplication::activeModalWidget(), caption, suggestedName, filter);
+    QString chosen = filter.section(QLatin1String(";;"), 0, 0);
+    const QString name =
+        g_saveFileHook ? g_saveFileHook(caption, suggestedName, chosen)
+                       : QFileDialog::getSaveFileName(QApplication::activeModalWidget(), caption, suggestedName,
+                                                      filter, &chosen);
+    if (selectedFilter)
+        *selectedFilter = chosen;
+    return name;
 }
 
 void setMessageHook(MessageHook hook)
@@ -95,6 +101,17 @@ void setModalHook(ModalHook hook)
 }
 
 void setSaveFileHook(SaveFileHook hook)
+{
+    if (!hook) {
+        g_saveFileHook = nullptr;
+        return;
+    }
+    g_saveFileHook = [hook = std::move(hook)](const QString& caption, const QString& suggestedName, QString&) {
+        return hook(caption, suggestedName);
+    };
+}
+
+void setSaveFileFilterHook(SaveFileFilterHook hook)
 {
     g_saveFileHook = std::move(hook);
 }

@@ -26,16 +26,23 @@ inline void warning(const QString& text) { message(MessageKind::Warning, text); 
 int runModal(Window& window);
 
 // Asks where to save a file, starting from `suggestedName`; "" when the user cancels.
-QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter);
+// `filter` may offer several types ("A (*.a);;B (*.b)"); the one the user chose goes
+// to `selectedFilter` (the first unless he chose another).
+QString saveFileName(const QString& caption, const QString& suggestedName, const QString& filter,
+                     QString* selectedFilter = nullptr);
 
 using MessageHook = std::function<void(MessageKind, const QString&)>;
 using DetailedMessageHook = std::function<void(MessageKind, const QString& text, const QString& details)>;
 using ModalHook = std::function<int(Window&)>;
 using SaveFileHook = std::function<QString(const QString& caption, const QString& suggestedName)>;
+// Also chooses the filter: `selectedFilter` holds the first when called.
+using SaveFileFilterHook =
+    std::function<QString(const QString& caption, const QString& suggestedName, QString& selectedFilter)>;
 void setMessageHook(MessageHook hook); // sees the texts without their details
 void setMessageHook(DetailedMessageHook hook);
 void setModalHook(ModalHook hook);
 void setSaveFileHook(SaveFileHook hook);
+void setSaveFileFilterHook(SaveFileFilterHook hook);
 void resetHooks();
 
 } // namespace Dialogs

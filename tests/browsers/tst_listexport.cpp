@@ -5,6 +5,7 @@
 #include "database/Database.h"
 #include "database/Query.h"
 #include "session/Global.h"
+#include "support/HostileTexts.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -615,17 +616,7 @@ void TestListExport::failureShowsTheReason()
 
 void TestListExport::hostileTextsStayText_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::newRow("quotes") << "say \"hi\" and \"\"bye\"\"";
-    QTest::newRow("commas") << "Tehran, Iran,";
-    QTest::newRow("line breaks") << "one\r\ntwo\nthree\rfour";
-    QTest::newRow("formula") << "=HYPERLINK(\"http://x\",\"click\")";
-    QTest::newRow("plus") << "+98 21 555";
-    QTest::newRow("at") << "@SUM(A1:A9)";
-    QTest::newRow("minus") << "-2+3";
-    QTest::newRow("separator and quote") << "a; b\",\"c";
-    QTest::newRow("non-ASCII") << "Zoë Ünal, 東京";
-    QTest::newRow("blanks") << "  padded  ";
+    addHostileTextRows();
 }
 
 void TestListExport::hostileTextsStayText()

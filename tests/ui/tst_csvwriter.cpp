@@ -34,6 +34,8 @@ void TestCsvWriter::fields_data()
     QTest::newRow("minus text") << QVariant("-") << "'-";
     QTest::newRow("negative number") << QVariant(-5) << "-5";
     QTest::newRow("large number") << QVariant(qlonglong(2147483647)) << "2147483647";
+    QTest::newRow("true") << QVariant(true) << "TRUE";
+    QTest::newRow("false") << QVariant(false) << "FALSE";
 }
 
 void TestCsvWriter::fields()

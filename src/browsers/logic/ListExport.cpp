@@ -3,18 +3,14 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Fetch.h"
-#include "database/PendingFile.h"
 #include "database/Query.h"
 #include "database/RowRequest.h"
 #include "database/Schema.h"
 #include "database/TextOrder.h"
-#include "ui/logic/CsvWriter.h"
+#include "ui/logic/TableFile.h"
 
-#include <QDir>
 #include <QHash>
 #include <algorithm>
-#include <optional>
-#include <stdexcept>
 
 namespace ListExport {
 namespace {
@@ -53,14 +49,13 @@ public:
     const QStringList& header() const { return m_header; }
     int size() const { return int(m_picked.size()); }
 
-    // The cells of `row`, each as the file shows it: flags read TRUE or FALSE on
-    // every engine (SQLite stores them as 0 and 1).
+    // The cells of `row`: flags are booleans on every engine (SQLite stores them as 0 and 1).
     void append(const Row& row, QVariantList& line) const
     {
         for (const Picked& picked : m_picked) {
             const QVariant& cell = row[picked.index];
             if (picked.type == Schema::ColumnType::Boolean && !cell.isNull())
-                line << (cell.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+                line << cell.toBool();
             else
                 line << cell;
         }
@@ -128,49 +123,8 @@ std::pair<qint64, qint64> keyRange(const QList<Row>& page, int key)
     return {(*low)[key].toLongLong(), (*high)[key].toLongLong()};
 }
 
-// The file being written, readable by its owner only (it holds personal data); it
-// takes its name only when committed.
-class CsvFile
-{
-public:
-    explicit CsvFile(const QString& fileName) : m_file(fileName)
-    {
-        if (!m_file.open())
-            fail();
-        m_writer.emplace(m_file.device());
-    }
-
-    CsvWriter& writer() { return *m_writer; }
-
-    // Stops at the first failed write instead of at the end of the list.
-    void check() const
-    {
-        if (!m_writer->ok())
-            fail();
-    }
-
-    void commit()
-    {
-        check();
-        // The user chose to replace an existing file when he picked its name.
-        if (!m_file.commit(true))
-            fail();
-    }
-
-private:
-    [[noreturn]] void fail() const
-    {
-        throw std::runtime_error(QString("Cannot save %1: %2")
-                                     .arg(QDir::toNativeSeparators(m_file.target()), m_file.errorString())
-                                     .toStdString());
-    }
-
-    PendingFile m_file;
-    std::optional<CsvWriter> m_writer;
-};
-
 // Hands every page of `pages` to `writePage` and, after each, tells `progress`.
-Outcome writePages(Pages& pages, CsvFile& file, const Progress& progress,
+Outcome writePages(Pages& pages, TableFile& file, const Progress& progress,
                    const std::function<void(const QList<Row>& page)>& writePage)
 {
     const qint64 total = pages.total();
@@ -242,8 +196,8 @@ Outcome employees(const Query& list, const QString& fileName, const Progress& pr
     Pages pages(list, pageRows);
     const Columns person("Employee", pages.columns(), {"Password"});
     const int id = indexOf(pages.columns(), "ID");
-    CsvFile file(fileName);
-    file.writer().writeHeader(person.header() + QStringList{"Cities", "Certificates"});
+    TableFile file(fileName);
+    file.writeHeader(person.header() + QStringList{"Cities", "Certificates"});
     return writePages(pages, file, progress, [&](const QList<Row>& page) {
         const auto [low, high] = keyRange(page, id);
         const EmployeeDetails details(low, high);
@@ -253,7 +207,7 @@ Outcome employees(const Query& list, const QString& fileName, const Progress& pr
             person.append(row, line);
             const qint64 employee = row[id].toLongLong();
             line << details.cities(employee) << details.certificates(employee);
-            file.writer().writeRow(line);
+            file.writeRow(line);
         }
     });
 }
@@ -277,8 +231,8 @@ Outcome employers(const Query& employers, const Query& jobs, const QString& file
     const Columns job("Job", jobColumns, {"EmployerID"}, {{"ID", "Job ID"}});
     const int jobEmployerIndex = indexOf(jobColumns, jobEmployer);
 
-    CsvFile file(fileName);
-    file.writer().writeHeader(employer.header() + job.header());
+    TableFile file(fileName);
+    file.writeHeader(employer.header() + job.header());
     return writePages(pages, file, progress, [&](const QList<Row>& page) {
         const auto [low, high] = keyRange(page, id);
         QHash<qint64, QList<Row>> jobsOf;
@@ -290,11 +244,11 @@ Outcome employers(const Query& employers, const Query& jobs, const QString& file
             employer.append(row, line);
             const QList<Row> own = jobsOf.value(row[id].toLongLong());
             if (own.isEmpty())
-                file.writer().writeRow(line + noJob);
+                file.writeRow(line + noJob);
             for (const Row& jobRow : own) {
                 QVariantList withJob = line;
                 job.append(jobRow, withJob);
-                file.writer().writeRow(withJob);
+                file.writeRow(withJob);
             }
         }
     });

@@ -5,7 +5,8 @@
 
 class Query;
 
-// Writes the operator's lists to CSV files that spreadsheets open directly: the rows a
+// Writes the operator's lists to files that spreadsheets open directly, CSV or .xlsx as
+// the file name's suffix says (see TableFile): the rows a
 // list shows, in its order, with the details the browser shows beside them, never a
 // password. The list is read in keyset pages by its order key, each page with its
 // details in one or two statements, so memory stays the same whatever the list's

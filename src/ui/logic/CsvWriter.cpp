@@ -39,6 +39,10 @@ void appendField(QString& line, const QVariant& value)
         line += value.toString();
         return;
     }
+    if (value.typeId() == QMetaType::Bool) {
+        line += value.toBool() ? QLatin1String("TRUE") : QLatin1String("FALSE");
+        return;
+    }
     const QString text = value.toString();
     const bool quoted = needsQuotes(text);
     if (quoted)

@@ -10,7 +10,8 @@
 //
 // Texts that a spreadsheet would take for a formula (starting with =, +, -, @, a tab
 // or a carriage return) get a leading apostrophe, so that a name typed at sign-up
-// cannot run as a formula in the agency's spreadsheet. Numbers are written as numbers.
+// cannot run as a formula in the agency's spreadsheet. Numbers are written as numbers,
+// booleans as TRUE and FALSE.
 class CsvWriter
 {
 public:
