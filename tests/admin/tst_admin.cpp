@@ -394,7 +394,7 @@ void TestAdmin::connectionWithPasswordIsRefused_data()
         << "postgresql://host/karvel?user=karvel&pass%77ord=s3cret" << password;
     QTest::newRow("unreadable") << "host='db.agency dbname=karvel"
                                 << unreadable + "unterminated quoted string";
-    QTest::newRow("password file") << "host=db.agency passfile=/home/desk/.pgpass" << "";
+    QTest::newRow("password file") << "host=db.agency passfile=/home/desk/.pgpass sslmode=verify-full" << "";
     QTest::newRow("names with password in them") << "dbname=password_vault user=passwordless" << "";
     QTest::newRow("URI without password") << "postgresql://desk@db.agency/karvel?sslmode=verify-full" << "";
 }

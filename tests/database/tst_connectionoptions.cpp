@@ -7,19 +7,23 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSettings>
 #include <QSqlQuery>
 #include <QSysInfo>
 #include <QTest>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 using ConnectionOptions::Options;
+using TestSupport::AdminOutcome;
 using TestSupport::runAdmin;
 
 namespace {
@@ -95,6 +99,44 @@ QString schemaOf(const TestSupport::TestDatabase& db)
     return ConnectionOptions::read(db.location().conninfo).value("options").section('=', 1);
 }
 
+// libpq's variables that lead a connection somewhere, set as `settings` ("PGHOST=h;
+// PGSSLMODE=m") and nothing else of them for its lifetime; a service file with
+// `services` in PGSERVICEFILE.
+class RouteEnvironment
+{
+public:
+    RouteEnvironment(const QString& settings, const QString& services)
+    {
+        for (const char* name : kNames) {
+            m_saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+            qunsetenv(name);
+        }
+        for (const QString& setting : settings.split(';', Qt::SkipEmptyParts))
+            qputenv(qPrintable(setting.section('=', 0, 0)), setting.section('=', 1).toUtf8());
+        QFile file(m_dir.filePath("pg_service.conf"));
+        if (!file.open(QIODevice::WriteOnly) || file.write(services.toUtf8()) < 0)
+            qFatal("cannot write the service file");
+        qputenv("PGSERVICEFILE", file.fileName().toUtf8());
+        qputenv("PGSYSCONFDIR", m_dir.path().toUtf8()); // no system-wide services either
+    }
+    ~RouteEnvironment()
+    {
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it)
+            if (it.value())
+                qputenv(it.key(), *it.value());
+            else
+                qunsetenv(it.key());
+    }
+    RouteEnvironment(const RouteEnvironment&) = delete;
+    RouteEnvironment& operator=(const RouteEnvironment&) = delete;
+
+private:
+    static constexpr const char* kNames[] = {"PGHOST",    "PGHOSTADDR",    "PGSSLMODE",
+                                             "PGSERVICE", "PGSERVICEFILE", "PGSYSCONFDIR"};
+    QTemporaryDir m_dir;
+    QMap<QByteArray, std::optional<QByteArray>> m_saved;
+};
+
 } // namespace
 
 // PostgreSQL connection strings as libpq reads them, what Qt's driver gets of them,
@@ -113,6 +155,9 @@ private slots:
     void deskDefaultsWhereTheSettingIsSilent();
     void defaultsReachTheServer();
     void uriWorksForInitSettingAndProgram();
+    void encryptionToOtherMachines_data();
+    void encryptionToOtherMachines();
+    void unencryptedOnlyWhenAllowed();
 };
 
 void TestConnectionOptions::refusedSpellings_data()
@@ -289,6 +334,105 @@ void TestConnectionOptions::uriWorksForInitSettingAndProgram()
 
     Database::open(db.location());
     QVERIFY(QSqlQuery(Database::connection()).exec("DROP SCHEMA " + schema + " CASCADE"));
+}
+
+void TestConnectionOptions::encryptionToOtherMachines_data()
+{
+    QTest::addColumn<QString>("conninfo");
+    QTest::addColumn<QString>("environment");
+    QTest::addColumn<QString>("services");
+    QTest::addColumn<QString>("refusedHost"); // empty: accepted
+    const QString remote = "[agency]\nhost=db.agency.lan\ndbname=karvel\n";
+    QTest::newRow("socket, no host named") << "dbname=karvel" << "" << "" << "";
+    QTest::newRow("socket folder") << "host=/var/run/postgresql" << "" << "" << "";
+    QTest::newRow("localhost") << "host=localhost sslmode=disable" << "" << "" << "";
+    QTest::newRow("loopback address") << "host=127.0.0.1" << "" << "" << "";
+    QTest::newRow("IPv6 loopback") << "host=::1" << "" << "" << "";
+    QTest::newRow("other machine, sslmode unsaid") << "host=db.agency.lan" << "" << "" << "db.agency.lan";
+    QTest::newRow("require does not check the server")
+        << "host=db.agency.lan sslmode=require" << "" << "" << "db.agency.lan";
+    QTest::newRow("verify-full") << "host=db.agency.lan sslmode=verify-full" << "" << "" << "";
+    QTest::newRow("verify-ca") << "host=192.168.10.5 sslmode=verify-ca" << "" << "" << "";
+    QTest::newRow("URI") << "postgresql://db.agency.lan/karvel" << "" << "" << "db.agency.lan";
+    QTest::newRow("URI with verify-full") << "postgresql://db.agency.lan/karvel?sslmode=verify-full" << ""
+                                          << "" << "";
+    QTest::newRow("address over name: loopback") << "host=db.agency.lan hostaddr=127.0.0.1" << "" << "" << "";
+    QTest::newRow("address over name: other machine")
+        << "host=localhost hostaddr=192.168.10.5" << "" << "" << "192.168.10.5";
+    QTest::newRow("one of several hosts") << "host=localhost,db2.agency.lan" << "" << "" << "db2.agency.lan";
+    QTest::newRow("PGHOST") << "dbname=karvel" << "PGHOST=db.agency.lan" << "" << "db.agency.lan";
+    QTest::newRow("PGHOST with PGSSLMODE") << "dbname=karvel" << "PGHOST=db.agency.lan;PGSSLMODE=verify-full"
+                                           << "" << "";
+    QTest::newRow("PGHOSTADDR") << "host=localhost" << "PGHOSTADDR=10.0.0.9" << "" << "10.0.0.9";
+    QTest::newRow("service on another machine") << "service=agency" << "" << remote << "db.agency.lan";
+    QTest::newRow("service with verify-full") << "service=agency" << "" << remote + "sslmode=verify-full\n"
+                                              << "";
+    QTest::newRow("the string's sslmode before the service's")
+        << "service=agency sslmode=verify-full" << "" << remote + "sslmode=disable\n" << "";
+    QTest::newRow("the string's host before the service's") << "service=agency host=localhost" << "" << remote
+                                                             << "";
+    QTest::newRow("the service's host before PGHOST") << "service=agency" << "PGHOST=localhost" << remote
+                                                      << "db.agency.lan";
+    QTest::newRow("PGSERVICE") << "dbname=karvel" << "PGSERVICE=agency" << remote << "db.agency.lan";
+    QTest::newRow("another service's host") << "service=agency" << ""
+                                            << "[other]\nhost=db.agency.lan\n[agency]\ndbname=karvel\n"
+                                            << "";
+}
+
+void TestConnectionOptions::encryptionToOtherMachines()
+{
+    QFETCH(QString, conninfo);
+    QFETCH(QString, environment);
+    QFETCH(QString, services);
+    QFETCH(QString, refusedHost);
+    const RouteEnvironment route(environment, services);
+    try {
+        ConnectionOptions::requireEncryption(ConnectionOptions::read(conninfo));
+        QVERIFY2(refusedHost.isEmpty(), "accepted");
+    } catch (const DbError& error) {
+        QVERIFY2(!refusedHost.isEmpty(), qPrintable(error.message()));
+        QCOMPARE(error.message(),
+                 "The connection to " + refusedHost +
+                     " is not encrypted with a check of the server's certificate (sslmode=verify-full or "
+                     "verify-ca), so passwords and records could be read or changed on the network: add "
+                     "sslmode=verify-full, or allow it with karvel-admin set-database-postgres "
+                     "--allow-unencrypted.");
+    }
+}
+
+// set-database-postgres refuses an unverified connection to another machine unless
+// told to allow it, which the settings keep; start-up refuses it unless they do.
+void TestConnectionOptions::unencryptedOnlyWhenAllowed()
+{
+    const RouteEnvironment route("", "");
+    const QString conninfo = "host=db.agency.lan dbname=karvel";
+    const auto readSettings = [] {
+        QFile file(Settings::filePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    Settings::setDatabaseDir("/srv/karvel");
+
+    const AdminOutcome refused = runAdmin({"set-database-postgres", conninfo});
+    QCOMPARE(refused.status, 1);
+    QVERIFY2(refused.err.contains("--allow-unencrypted"), qPrintable(refused.err));
+    QCOMPARE(Settings::databaseLocation().engine, Engine::Sqlite); // unchanged
+
+    const AdminOutcome allowed = runAdmin({"set-database-postgres", "--allow-unencrypted", conninfo});
+    QCOMPARE(allowed.status, 0);
+    QVERIFY2(readSettings().contains("allow-unencrypted=yes"), qPrintable(readSettings()));
+    Settings::requireEncryption(Settings::databaseLocation());
+
+    // Pointed at a verified connection, the permission goes.
+    QCOMPARE(runAdmin({"set-database-postgres", conninfo + " sslmode=verify-full"}).status, 0);
+    QVERIFY(!readSettings().contains("allow-unencrypted"));
+
+    // A hand-written setting meets the same rule at start-up, before any connection.
+    QSettings(Settings::filePath(), QSettings::IniFormat).setValue("DatabaseConnection", conninfo);
+    TestSupport::UiScript ui;
+    QCOMPARE(runKarvel(), 1);
+    QCOMPARE(ui.messages.size(), 1);
+    QVERIFY2(ui.texts().first().startsWith("The connection to db.agency.lan is not encrypted"),
+             qPrintable(ui.texts().join('\n')));
 }
 
 KARVEL_TEST_MAIN(TestConnectionOptions)
