@@ -11,6 +11,7 @@
 #include "session/Settings.h"
 #include "signup/NewEmployeeU.h"
 #include "signup/NewEmployerU.h"
+#include "support/DeskRole.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
 using TestSupport::announcedUserId;
 using TestSupport::child;
@@ -49,6 +51,18 @@ bool selectRowWithId(Window& w, const char* grid, int id)
     return false;
 }
 
+// The program's connection as a role with only the desks' rights, when the run asks
+// for it; the work must succeed all the same.
+std::unique_ptr<DeskRole> signedInDesk(const TestDatabase& db)
+{
+    QFETCH_GLOBAL(bool, asDesksRole);
+    if (!asDesksRole)
+        return nullptr;
+    auto desk = std::make_unique<DeskRole>(db);
+    desk->signIn();
+    return desk;
+}
+
 } // namespace
 
 // The whole life of a request through the real windows: sign-ups, job entry,
@@ -58,7 +72,9 @@ class TestWorkflow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase_data();
     void initTestCase();
+    void init();
     void cleanup();
     void jobSeekerRequestAcceptedThenAccountsExpire();
     void employerRequestRejected();
@@ -70,6 +86,20 @@ private:
     void logIn(Forms& forms, UiScript& ui, bool employee, int id, std::function<void(TUserHome&)> atHome);
     void operatorDecides(Forms& forms, UiScript& ui, bool accept);
 };
+
+void TestWorkflow::initTestCase_data()
+{
+    QTest::addColumn<bool>("asDesksRole");
+    QTest::newRow("as the owner") << false;
+    QTest::newRow("as the desks' role") << true;
+}
+
+void TestWorkflow::init()
+{
+    QFETCH_GLOBAL(bool, asDesksRole);
+    if (asDesksRole && !TestSupport::onPostgres())
+        QSKIP("SQLite has no roles: whoever can open the file can change it.");
+}
 
 void TestWorkflow::initTestCase()
 {
@@ -198,6 +228,7 @@ void TestWorkflow::operatorDecides(Forms& forms, UiScript& ui, bool accept)
 void TestWorkflow::jobSeekerRequestAcceptedThenAccountsExpire()
 {
     TestDatabase db;
+    const std::unique_ptr<DeskRole> desk = signedInDesk(db);
     Forms forms;
     forms.MainForm().show();
     UiScript ui;
@@ -304,6 +335,7 @@ void TestWorkflow::jobSeekerRequestAcceptedThenAccountsExpire()
 void TestWorkflow::employerRequestRejected()
 {
     TestDatabase db;
+    const std::unique_ptr<DeskRole> desk = signedInDesk(db);
     Forms forms;
     forms.MainForm().show();
     UiScript ui;
