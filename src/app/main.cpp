@@ -16,7 +16,7 @@ int readArguments(const QApplication& app)
         "Karvel keeps the job seekers, employers, jobs and requests of a job-placement agency.\n"
         "It opens the database that its settings name (see karvel-admin); it takes no arguments\n"
         "besides these options.");
-    parser.addHelpOption();
+    parser.addOption(QCommandLineOption({"h", "help"}, "Show this help."));
     parser.addVersionOption();
     if (!parser.parse(app.arguments()) || !parser.positionalArguments().isEmpty()) {
         const QString problem = parser.positionalArguments().isEmpty()
@@ -25,8 +25,11 @@ int readArguments(const QApplication& app)
         std::fprintf(stderr, "karvel: %s\nRun \"karvel --help\" for its usage.\n", qPrintable(problem));
         return 2;
     }
-    if (parser.isSet("help"))
-        parser.showHelp(0);
+    if (parser.isSet("help")) {
+        // Qt's own usage line names the running file by its path.
+        std::fputs(qPrintable("Usage: karvel [options]\n" + parser.helpText().section('\n', 1)), stdout);
+        return 0;
+    }
     if (parser.isSet("version"))
         parser.showVersion();
     return -1;

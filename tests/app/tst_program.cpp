@@ -72,7 +72,7 @@ void TestProgram::versionAndHelp_data()
     QTest::addColumn<QString>("expected"); // the start of what it prints
     QTest::newRow("karvel --version") << KARVEL_PROGRAM << "--version" << "Karvel " KARVEL_VERSION "\n";
     QTest::newRow("karvel -v") << KARVEL_PROGRAM << "-v" << "Karvel " KARVEL_VERSION "\n";
-    QTest::newRow("karvel --help") << KARVEL_PROGRAM << "--help" << "Usage: " KARVEL_PROGRAM " [options]\n";
+    QTest::newRow("karvel --help") << KARVEL_PROGRAM << "--help" << "Usage: karvel [options]\n";
     QTest::newRow("karvel-admin --version") << KARVEL_ADMIN_PROGRAM << "--version"
                                             << "karvel-admin " KARVEL_VERSION "\n";
     QTest::newRow("karvel-admin --help") << KARVEL_ADMIN_PROGRAM << "--help" << "Usage: karvel-admin [options] COMMAND";
