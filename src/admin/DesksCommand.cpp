@@ -27,12 +27,13 @@ int desks(const QCommandLineParser& parser, Streams& io)
 void printSessions(const QSqlDatabase& db, QTextStream& out)
 {
     // Every role sees the application name and the user of every session; only
-    // superusers and pg_read_all_stats see where the others come from.
+    // superusers and pg_read_all_stats see the rest of other roles' sessions (where they
+    // come from, since when, their kind).
     QSqlQuery query(db);
     if (!query.exec("SELECT application_name, usename, coalesce(host(client_addr), 'local socket'), "
                     "to_char(backend_start, 'YYYY-MM-DD HH24:MI'), backend_start IS NULL "
                     "FROM pg_stat_activity WHERE datname = current_database() AND pid <> pg_backend_pid() "
-                    "AND backend_type = 'client backend' ORDER BY application_name, pid"))
+                    "AND coalesce(backend_type, 'client backend') = 'client backend' ORDER BY application_name, pid"))
         throw DbError::fromSql(query.lastError());
     QStringList lines;
     while (query.next()) {

@@ -251,9 +251,12 @@ void TestSharedDatabase::desksListsTheConnectedDesksAndRestoreShowsThem()
 {
     TestDatabase db; // the program's connection is a desk
     const QString deskName = "Karvel " + QSysInfo::machineHostName() + '/';
-    const auto desks = runAdmin({"desks", "--postgres", db.location().conninfo + " application_name=admin"});
+    // Asked by a role that is no superuser, which sees less of others' sessions.
+    const DeskRole asker(db);
+    const auto desks = runAdmin({"desks", "--postgres", asker.location().conninfo + " application_name=admin"});
     QVERIFY2(desks.status == 0, qPrintable(desks.err));
     QVERIFY2(desks.out.contains(deskName), qPrintable(desks.out));
+    QVERIFY2(desks.out.contains("address hidden from this role"), qPrintable(desks.out));
     QVERIFY2(!desks.out.contains("admin  ("), qPrintable(desks.out)); // not the tool itself
 
     Settings::setDatabaseLocation(db.location());
