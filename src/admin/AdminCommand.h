@@ -60,5 +60,6 @@ void printSessions(const QSqlDatabase& db, QTextStream& out);
 Command desksCommand();
 Command grantDeskCommand();
 Command checkCommand();
+Command upgradeCommand();
 
 } // namespace AdminCommands

@@ -54,7 +54,6 @@ QString readSecret(QTextStream& in, QTextStream& out, const QString& prompt)
     return line;
 }
 
-int init(const QCommandLineParser& parser, Streams& io)
 // A path or connection string as the shell reads it back: in single quotes, each quote
 // in it spelled out.
 QString shellQuoted(const QString& text)
@@ -83,6 +82,7 @@ int grantDesksRole(const DatabaseLocation& location, const QString& role, Stream
     return 0;
 }
 
+int init(const QCommandLineParser& parser, Streams& io)
 {
     if (parser.isSet("postgres")) {
         const DatabaseLocation location = DatabaseLocation::postgres(parser.value("postgres"));
@@ -259,7 +259,6 @@ int backup(const QCommandLineParser& parser, Streams& io)
     return 0;
 }
 
-int restore(const QCommandLineParser& parser, Streams& io)
 // Who would lose their work to a restore: what the server says, or why it cannot say.
 void printDesks(const DatabaseLocation& location, Streams& io)
 {
@@ -272,14 +271,15 @@ void printDesks(const DatabaseLocation& location, Streams& io)
     }
 }
 
+int restore(const QCommandLineParser& parser, Streams& io)
 {
     const QString file = parser.positionalArguments().first();
     const DatabaseLocation location = Settings::databaseLocation();
     if (location.engine == Engine::Postgres) {
         printDesks(location, io);
         return printPostgresCommands(location, file, io);
-    const QString database = Database::filePath(location.directory);
     }
+    const QString database = Database::filePath(location.directory);
     if (sameFile(file, database)) {
         io.err << file << " is the database itself; nothing was changed.\n";
         return 1;
@@ -390,10 +390,11 @@ const QList<Command>& commands()
          "first. When the database is on PostgreSQL, prints the pg_restore command for it instead.",
          {QCommandLineOption("force", "Replace the existing database (it is kept beside it).")},
          restore},
-    };
         desksCommand(),
         grantDeskCommand(),
         checkCommand(),
+        upgradeCommand(),
+    };
     return list;
 }
 
@@ -428,8 +429,8 @@ int runCommand(const Command& command, const QStringList& arguments, Streams& io
     const bool takesArgument = !command.argument.isEmpty();
     const QString what = command.argument == "DIR"    ? "the database directory"
                          : command.argument == "FILE" ? "the backup file"
-                                                      : "the connection string";
                          : command.argument == "ROLE" ? "the role"
+                                                      : "the connection string";
     if (takesArgument)
         parser.addPositionalArgument(command.argument, "The " + what.mid(4) + ".");
     if (!parser.parse(QStringList{kTool} + arguments))

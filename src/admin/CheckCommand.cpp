@@ -26,7 +26,7 @@ public:
                                 : 0;
         m_out << "Schema version: " << version << " (this program's: " << Schema::kVersion << ")\n";
         if (version != Schema::kVersion)
-            fault(version < Schema::kVersion ? "an older schema: the owner's first start of Karvel upgrades it"
+            fault(version < Schema::kVersion ? "an older schema: the owner brings it up to date with karvel-admin upgrade"
                                              : "made by a newer Karvel");
     }
 

@@ -226,6 +226,14 @@ void upgrade(Connection& connection, const QString& path, int version)
             refuseNewer(path, version);
             if (version >= Schema::kVersion)
                 return;
+            // A desk's role may change no table; it waits for the owner, said in plain words.
+            if (connection.engine() == Engine::Postgres && !DeskRights::signedInAsOwner(db))
+                throw DbError(QString("The database %1 has schema %2 and this Karvel needs %3, which only the "
+                                      "owner of its tables may bring it to: run karvel-admin upgrade as the "
+                                      "owner.")
+                                  .arg(path)
+                                  .arg(version)
+                                  .arg(Schema::kVersion));
             for (const QString& statement : Schema::upgrade(version, connection.engine()))
                 run(query, statement);
             // The desks keep their rights: on what the step added too.

@@ -144,8 +144,9 @@ void TestSharedDatabase::desksRoleCannotChangeTablesOrHistory()
     QCOMPARE(db.count("Report"), 1);
 }
 
-// The owner brings a database of the first schema up to date; the role that held the
-// desks' rights before holds them on the new tables too, and nothing more.
+// A desk meets a database of the first schema and waits for the owner, who brings it
+// up to date; the role that held the desks' rights before holds them on the new tables
+// too, and nothing more.
 void TestSharedDatabase::upgradeByTheOwnerKeepsTheDesksRights()
 {
     TestDatabase db;
@@ -155,6 +156,17 @@ void TestSharedDatabase::upgradeByTheOwnerKeepsTheDesksRights()
           "DROP INDEX Employee_WaitingJob", "DROP INDEX Job_Open", "DROP INDEX Employer_Expired",
           "UPDATE SchemaVersion SET \"Version\" = 1"})
         db.exec(statement);
+    try {
+        desk.signIn();
+        QFAIL("a desk's role opened a database of an older schema");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().endsWith("has schema 1 and this Karvel needs 3, which only the owner of its "
+                                          "tables may bring it to: run karvel-admin upgrade as the owner."),
+                 qPrintable(error.message()));
+    }
+
+    const auto upgrade = runAdmin({"upgrade", "--postgres", db.location().conninfo});
+    QVERIFY2(upgrade.status == 0, qPrintable(upgrade.out + upgrade.err));
     Database::open(db.location());
     QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), 3);
 
