@@ -15,12 +15,14 @@
 #include "navigation/SysOpHomeU.h"
 #include "session/Global.h"
 #include "ui/Dialogs.h"
+#include "ui/logic/TableFile.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -127,6 +129,27 @@ qint64 csvRecords(const QString& path)
         last = chunk.isEmpty() ? last : chunk.back();
     }
     return records;
+}
+
+// The rows of the first sheet of an .xlsx file, counted in its XML as unzip streams it.
+qint64 sheetRows(const QString& path)
+{
+    QProcess unzip;
+    unzip.start("unzip", {"-p", path, "xl/worksheets/sheet1.xml"});
+    if (!unzip.waitForStarted())
+        return -1;
+    const QByteArray tag = "<row ";
+    qint64 rows = 0;
+    QByteArray carried;
+    while (unzip.waitForReadyRead(-1) || unzip.bytesAvailable() > 0) {
+        const QByteArray chunk = carried + unzip.readAllStandardOutput();
+        rows += chunk.count(tag);
+        // A tag cut at the chunk's end is counted with the next one; what is carried is too
+        // short to hold a whole tag, so none is counted twice.
+        carried = chunk.right(tag.size() - 1);
+    }
+    unzip.waitForFinished(-1);
+    return unzip.exitCode() == 0 ? rows : -1;
 }
 
 void print(const QString& line)
@@ -689,15 +712,20 @@ void Session::decisions()
             kDecisionMs);
 }
 
-// Export in the operator's list of job seekers, from the click to the file written,
-// with the resident memory sampled while it runs (it must not grow with the rows) and
-// the processor time it took (on a busy machine the time on the clock says less).
-void Session::listExport()
+// Export in the operator's list of job seekers as CSV or as .xlsx (the save dialog's
+// filter chooses), from the click to the file written, with the resident memory sampled
+// while it runs (it must not grow with the rows) and the processor time it took (on a
+// busy machine the time on the clock says less). Returns the time on the clock.
+double Session::listExport(TableFile::Format format)
 {
+    const bool xlsx = format == TableFile::Format::Xlsx;
     signIn(Role::SysAdmin, 0);
     QTemporaryDir folder;
-    const QString file = folder.filePath("Employees.csv");
-    Dialogs::setSaveFileHook([&](const QString&, const QString&) { return file; });
+    const QString file = folder.filePath(xlsx ? "Employees.xlsx" : "Employees.csv");
+    Dialogs::setSaveFileFilterHook([&](const QString&, const QString&, QString& filter) {
+        filter = TableFile::kFilters.section(";;", xlsx ? 1 : 0, xlsx ? 1 : 0);
+        return file;
+    });
     double ms = -1;
     double before = 0;
     double most = 0;
@@ -730,16 +758,30 @@ void Session::listExport()
     Dialogs::setSaveFileHook(nullptr);
 
     const qint64 listed = scalar("SELECT count(*) FROM Employee WHERE Found = FALSE");
-    const qint64 records = csvRecords(file);
+    const qint64 records = xlsx ? sheetRows(file) : csvRecords(file);
     if (records != listed + 1)
         problem(QString("the export holds %1 records for %2 job seekers").arg(records).arg(listed));
-    row(QString("employees browser: Export of the operator's list (%1 rows, %2 MiB)")
+    row(QString("employees browser: Export of the operator's list%1 (%2 rows, %3 MiB)")
+            .arg(xlsx ? " as .xlsx" : "")
             .arg(listed)
             .arg(number(QFileInfo(file).size() / 1048576.0)),
         ms, statements, kExportMs);
     print(QString("| that export: processor time; resident memory before, highest "
                   "| %1 ms; %2 MiB, %3 MiB | — | — | — |")
               .arg(number(processorMs), number(before), number(most)));
+    return ms;
+}
+
+// The spreadsheet beside the CSV: at most twice its time.
+void Session::listExports()
+{
+    const double csvMs = listExport(TableFile::Format::Csv);
+    const double xlsxMs = listExport(TableFile::Format::Xlsx);
+    if (csvMs <= 0 || xlsxMs <= 0)
+        return;
+    const double ratio = xlsxMs / csvMs;
+    print(QString("| that export as .xlsx beside the CSV's | %1× | — | — | < 2×%2 |")
+              .arg(number(ratio), !judgedSize() ? QString() : ratio < 2 ? " ✓" : " ✗"));
 }
 
 // The operator's statistics window, from the click to the window painted. The sqlite3
@@ -783,7 +825,7 @@ void Session::run(double startupMs)
     logins();
     searches();
     decisions();
-    listExport();
+    listExports();
     statistics();
     memory();
     if (m_problems > 0)

@@ -3,6 +3,7 @@
 #include "Measure.h"
 
 #include "database/Engine.h"
+#include "ui/logic/TableFile.h"
 
 #include <QHash>
 #include <QList>
@@ -80,7 +81,8 @@ private:
     void employerSearch(qint64 employer, const QString& figure);
     void searches();
     void decisions();
-    void listExport();
+    double listExport(TableFile::Format format);
+    void listExports();
     void statistics();
     void memory();
 
