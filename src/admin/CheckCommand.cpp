@@ -1,9 +1,11 @@
 #include "AdminCommand.h"
 
+#include "database/Database.h"
 #include "database/DbError.h"
 #include "database/DeskRights.h"
 #include "database/Schema.h"
 
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -120,6 +122,9 @@ private:
 int check(const QCommandLineParser& parser, Streams& io)
 {
     const DatabaseLocation location = chosenLocation(parser);
+    // SQLite would make an empty file where none is.
+    if (location.engine == Engine::Sqlite && !QFileInfo::exists(Database::filePath(location.directory)))
+        throw DbError("No database found at " + Database::filePath(location.directory) + ".");
     const OwnConnection connection(location);
     io.out << "Database: " << location.describe() << "\n";
     Checker checker(connection.db(), io.out);

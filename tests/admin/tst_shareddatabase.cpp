@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <optional>
 
 using TestSupport::child;
 using TestSupport::runAdmin;
@@ -66,13 +68,15 @@ private slots:
     void initGrantsTheDesksRole();
     void checkReportsWhatIsNotInOrder_data();
     void checkReportsWhatIsNotInOrder();
+    void checkMakesNoDatabase();
     void desksListsTheConnectedDesksAndRestoreShowsThem();
     void operatorHomeSaysWhenSignedInAsOwner();
 };
 
 void TestSharedDatabase::init()
 {
-    if (!TestSupport::onPostgres())
+    const QByteArray test = QTest::currentTestFunction();
+    if (!TestSupport::onPostgres() && test != "checkReportsWhatIsNotInOrder" && test != "checkMakesNoDatabase")
         QSKIP("SQLite has no roles: whoever can open the file can change it.");
 }
 
@@ -241,12 +245,18 @@ void TestSharedDatabase::checkReportsWhatIsNotInOrder()
 {
     QFETCH(QString, change);
     QFETCH(QString, reported);
+    const bool aboutRights = change.contains("%1");
+    if (aboutRights && !TestSupport::onPostgres())
+        QSKIP("SQLite has no roles to hold rights.");
     TestDatabase db;
     addHistory(db);
-    DeskRole desk(db);
+    std::optional<DeskRole> desk;
+    if (TestSupport::onPostgres())
+        desk.emplace(db);
     if (!change.isEmpty())
-        db.exec(change.arg(desk.name()));
-    const auto check = runAdmin({"check", "--postgres", db.location().conninfo});
+        db.exec(aboutRights ? change.arg(desk->name()) : change);
+    Settings::setDatabaseLocation(db.location());
+    const auto check = runAdmin({"check"});
     QVERIFY2(check.out.contains("Schema version: "), qPrintable(check.out));
     QVERIFY2(check.out.contains("Employee: 20 of 20 columns, 1 row"), qPrintable(check.out));
     if (reported.isEmpty()) {
@@ -257,6 +267,18 @@ void TestSharedDatabase::checkReportsWhatIsNotInOrder()
         QVERIFY2(check.out.contains("Not in order:"), qPrintable(check.out));
         QVERIFY2(check.out.contains(reported), qPrintable(check.out));
     }
+}
+
+void TestSharedDatabase::checkMakesNoDatabase()
+{
+    if (TestSupport::onPostgres())
+        QSKIP("A PostgreSQL database exists only once made on the server.");
+    QTemporaryDir empty;
+    Settings::setDatabaseDir(empty.path());
+    const auto check = runAdmin({"check"});
+    QCOMPARE(check.status, 1);
+    QVERIFY2(check.err.contains("No database found at"), qPrintable(check.err));
+    QVERIFY(QDir(empty.path()).isEmpty());
 }
 
 void TestSharedDatabase::desksListsTheConnectedDesksAndRestoreShowsThem()
