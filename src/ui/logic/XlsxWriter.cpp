@@ -39,7 +39,8 @@ XlsxWriter::XlsxWriter(const QString& path)
 
 XlsxWriter::~XlsxWriter()
 {
-    // A writer dropped unclosed still frees the workbook; its file is then left to its owner.
+    // A writer dropped unclosed writes its file all the same (its owner drops it):
+    // libxlsxwriter frees a workbook's temporary file only when closing it.
     if (m_workbook)
         workbook_close(m_workbook);
 }
