@@ -18,9 +18,14 @@ QCommandLineOption postgresOption(const QString& inPlaceOf)
 
 DatabaseLocation chosenLocation(const QCommandLineParser& parser)
 {
-    const DatabaseLocation location =
-        parser.isSet("postgres") ? DatabaseLocation::postgres(parser.value("postgres")) : Settings::databaseLocation();
-    location.refusePassword();
+    if (parser.isSet("postgres")) {
+        const DatabaseLocation location = DatabaseLocation::postgres(parser.value("postgres"));
+        location.refusePassword();
+        return location;
+    }
+    // The configured one under the rule the program starts by.
+    const DatabaseLocation location = Settings::databaseLocation();
+    Settings::requireEncryption(location);
     return location;
 }
 

@@ -33,8 +33,9 @@ struct Command {
 // --postgres CONNINFO: a PostgreSQL database in place of `inPlaceOf` (the command's
 // DIR, or the configured database).
 QCommandLineOption postgresOption(const QString& inPlaceOf = "DIR");
-// The database a command works on: the one --postgres names, else the configured one.
-// Throws DbError when the connection string is refused.
+// The database a command works on: the one --postgres names, else the configured one,
+// which must pass the program's start-up rule on encryption. Throws DbError when the
+// connection string is refused.
 DatabaseLocation chosenLocation(const QCommandLineParser& parser);
 
 // A connection of a command's own to the database, made as a desk's (so the server

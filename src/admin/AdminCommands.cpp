@@ -263,6 +263,7 @@ int backup(const QCommandLineParser& parser, Streams& io)
 void printDesks(const DatabaseLocation& location, Streams& io)
 {
     try {
+        Settings::requireEncryption(location);
         const OwnConnection connection(location);
         io.out << "The database " << location.describe() << ' ';
         printSessions(connection.db(), io.out);

@@ -433,6 +433,13 @@ void TestConnectionOptions::unencryptedOnlyWhenAllowed()
     QCOMPARE(ui.messages.size(), 1);
     QVERIFY2(ui.texts().first().startsWith("The connection to db.agency.lan is not encrypted"),
              qPrintable(ui.texts().join('\n')));
+    // And so do the admin tool's commands on the configured database.
+    const AdminOutcome desks = runAdmin({"desks"});
+    QCOMPARE(desks.status, 1);
+    QVERIFY2(desks.err.contains("The connection to db.agency.lan is not encrypted"), qPrintable(desks.err));
+    const AdminOutcome restore = runAdmin({"restore", "/tmp/karvel.dump"});
+    QVERIFY2(restore.out.contains("cannot be listed: The connection to db.agency.lan is not encrypted"),
+             qPrintable(restore.out));
 }
 
 KARVEL_TEST_MAIN(TestConnectionOptions)
