@@ -200,7 +200,7 @@ void TestSharedDatabase::initGrantsTheDesksRole()
     const QString schema = "karvel_test_init_" + tag;
     const QString owner = "karvel_owner_test_" + tag;
     const QString deskRole = "karvel_desks_test_" + tag;
-    DeskRole::onServer("CREATE ROLE " + owner + " LOGIN" + (ownerMayMakeRoles ? " CREATEROLE" : ""));
+    DeskRole::onServer("CREATE ROLE " + owner + DeskRole::signInClause() + (ownerMayMakeRoles ? " CREATEROLE" : ""));
     DeskRole::onServer("CREATE SCHEMA " + schema + " AUTHORIZATION " + owner);
     const QString conninfo = "options='-csearch_path=" + schema + "' user=" + owner;
     const auto made = runAdmin({"init", "--postgres", conninfo, "--desk-role", deskRole});

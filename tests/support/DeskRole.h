@@ -21,7 +21,7 @@ public:
         QSqlQuery schema(Database::connection());
         if (!schema.exec("SELECT current_schema()") || !schema.next())
             qFatal("no schema: %s", qPrintable(schema.lastError().text()));
-        onServer("CREATE ROLE " + m_name + " LOGIN");
+        onServer("CREATE ROLE " + m_name + signInClause());
         // The test's schema stands for the public one, which every role may use.
         onServer("GRANT USAGE ON SCHEMA " + schema.value(0).toString() + " TO " + m_name);
         DeskRights::grant(Database::connection(), m_name);
@@ -41,6 +41,15 @@ public:
     const DatabaseLocation& location() const { return m_location; }
     // Opens the program's connection as this role.
     void signIn() const { Database::open(m_location); }
+
+    // What lets a test role sign in to the test server as its superuser does: without a
+    // password where the server trusts, with the same one where it asks (pg_virtualenv).
+    static QString signInClause()
+    {
+        QString password = qEnvironmentVariable("PGPASSWORD");
+        password.replace('\'', "''");
+        return password.isEmpty() ? QString(" LOGIN") : " LOGIN PASSWORD '" + password + "'";
+    }
 
     // Runs a statement as the server's superuser, on a connection of its own.
     static void onServer(const QString& statement)
