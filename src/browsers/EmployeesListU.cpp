@@ -135,8 +135,8 @@ void TEmployeesList::FormShow()
     m_grid->setFocus();
 
     // The operator's list is paged by its keys. Search results may hold one job seeker
-    // several times, rows no key tells apart: their keys are read at opening, their
-    // rows a page at a time by those keys.
+    // several times, rows no key tells apart: their keys are counted a stretch at a time
+    // in key order, their rows read a page at a time by those keys.
     m_query->setReading(g.ResultsMode ? Query::Reading::Keys : Query::Reading::Pages, QStringLiteral("ID"));
     m_query->setStatement(g.RecordSql.isEmpty() ? Statement(kDefaultStatement) : g.RecordSql);
     m_query->setFilter(g.RecordFilter);

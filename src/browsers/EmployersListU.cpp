@@ -23,8 +23,9 @@ const QString kCaption = QStringLiteral("Employers");
 
 TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
 {
-    // Both lists are read a page at a time by their keys, search results too; the list
-    // that follows the other reads its rows by the leading row's key on each move.
+    // Both lists are read a page at a time by their keys (search results by the keys
+    // they found, see FormShow); the list that follows the other reads its rows by the
+    // leading row's key on each move.
     m_erQuery = BrowserControls::query(this, "ErQuery", kEmployerStatement, Qt::CaseInsensitive,
                                        Query::Reading::Pages, "ID");
     m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages,
@@ -128,6 +129,10 @@ void TEmployersList::FormShow()
     // Both statements are replaced (closing both lists) before either list is read,
     // so linking never refilters the previous showing's rows.
     m_erQuery->setStatement(g.RecordSql.isEmpty() ? Statement(kEmployerStatement) : g.RecordSql);
+    // Search results come from several cities and must be sorted anyway: their keys are
+    // counted a stretch at a time and their rows read by those keys, so a move never
+    // runs the search again.
+    m_jobQuery->setReading(m_resultsMode ? Query::Reading::Keys : Query::Reading::Pages, QStringLiteral("ID"));
     m_jobQuery->setStatement(g.JobSql.isEmpty() ? Statement(kJobStatement) : g.JobSql);
     m_erQuery->setFilter(g.RecordFilter);
     m_erQuery->open();

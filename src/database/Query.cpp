@@ -19,6 +19,11 @@ constexpr int kPageRows = RowPages::kPageRows;
 // A move of more pages than this is a jump, not a walk: its pages are not read on the way.
 constexpr int kWalkPages = 4;
 static_assert(kPageRows <= RowRequest::kKeysPerStatement, "a page is read by its keys in one statement");
+// Keys read at opening: a small limit lets the database stop early where an index
+// gives the rows in key order; a short result is counted whole at once.
+constexpr qint64 kFirstKeys = 2 * kPageRows;
+// Keys read when a walk reaches the last one known.
+constexpr qint64 kMoreKeys = 2 * kPageRows;
 
 // The reading rules of every cell: NULL reads as "", 0 or false.
 QString cellText(const QVariant& cell)
@@ -207,9 +212,10 @@ void Query::readFirstRows()
         return;
     }
     case Reading::Keys:
-        // Streamed: a search that finds millions of rows holds millions of numbers, no more.
-        Fetch::forEach(request.keys(), [this](const Row& row) { m_keys << row.value(0).toLongLong(); });
-        m_known = int(std::min<qsizetype>(m_keys.size(), std::numeric_limits<int>::max()));
+        m_keysAfter = QVariant();
+        m_complete = false;
+        readNextKeys(kFirstKeys);
+        m_known = int(m_keys.size());
         if (m_known > 0)
             readByKeys(0, Connect::IfLost);
         return;
@@ -299,17 +305,62 @@ void Query::readEstimated(int page, Connect connect) const
 }
 
 // The rows of a page of a list read by its keys, each in the place of its key; a key
-// whose row is gone leaves its place empty.
+// whose row is gone leaves its place empty. A page held short, read before more keys
+// were counted, keeps the rows it shows and reads those of the new keys.
 void Query::readByKeys(int page, Connect connect) const
 {
-    const QList<qint64> keys = m_keys.mid(RowPages::firstRowOf(page), pageSize(page));
+    QList<Row> rows = m_pages.rowsOf(page);
+    const QList<qint64> keys = m_keys.mid(RowPages::firstRowOf(page) + rows.size(), kPageRows - rows.size());
+    if (keys.isEmpty())
+        return;
     QHash<qint64, Row> found;
     for (Row& row : Fetch::rows(request().rowsWithKeys({keys.begin(), keys.end()}), nullptr, connect))
         found.insert(keyOf(row).toLongLong(), std::move(row));
-    QList<Row> rows;
     for (const qint64 key : keys)
         rows << found.value(key);
     m_pages.store(page, std::move(rows), m_position);
+}
+
+// Appends the keys of about `rows` more rows, read after the last key counted whole,
+// and returns how many came. The last key's run of rows (one record listed several
+// times) may go on past the limit, so it is left for the next read, which then finds
+// all of it; a run longer than the read is read with a longer one. A short read is
+// the list's end.
+int Query::readNextKeys(qint64 rows)
+{
+    const RowRequest request = this->request();
+    for (;;) {
+        QList<qint64> keys;
+        // Streamed: reading to the end of millions of rows holds millions of numbers, no more.
+        Fetch::forEach(request.keysAfter(m_keysAfter, rows),
+                       [&keys](const Row& row) { keys << row.value(0).toLongLong(); });
+        if (keys.size() < rows) {
+            m_complete = true;
+        } else {
+            const qint64 cut = keys.last();
+            while (!keys.isEmpty() && keys.last() == cut)
+                keys.removeLast();
+            if (keys.isEmpty()) {
+                rows = std::min(rows, std::numeric_limits<qint64>::max() / 2) * 2;
+                continue;
+            }
+        }
+        if (!keys.isEmpty())
+            m_keysAfter = keys.last();
+        m_keys += keys;
+        return int(keys.size());
+    }
+}
+
+// Counts more rows of a list read by its keys and tells the views.
+void Query::readMoreKeys(qint64 rows)
+{
+    const int before = m_known;
+    readNextKeys(rows);
+    // A last page that was not full is filled up before the views are told.
+    if (before % kPageRows != 0 && m_pages.hasPage(RowPages::pageOf(before)))
+        readByKeys(RowPages::pageOf(before), Connect::IfLost);
+    setKnown(int(std::min<qsizetype>(m_keys.size(), std::numeric_limits<int>::max())), m_complete);
 }
 
 void Query::readPage(int page, Connect connect) const
@@ -342,6 +393,10 @@ void Query::fetchMore()
 
 void Query::readMore()
 {
+    if (effectiveReading() == Reading::Keys) {
+        readMoreKeys(kMoreKeys);
+        return;
+    }
     if (!byKey())
         return;
     // The page after the last one known; a last page that is not full is read again,
@@ -438,32 +493,38 @@ int Query::restartFromTop(int row)
 }
 
 // Reads the page of `row` in a list read by its keys and leaves out the rows of that
-// page that are gone. Returns where `row` is then.
+// page that are gone. Returns where `row` is then: the rows after it move up into its
+// place, so their page (or more keys, at the end of those counted) is checked in turn.
 int Query::leaveOutMissing(int row)
 {
-    const int page = RowPages::pageOf(row);
-    if (!m_pages.hasPage(page))
-        readByKeys(page, Connect::IfLost);
-    const QList<Row> rows = m_pages.rowsOf(page);
-    QList<int> gone;
-    for (int i = 0; i < rows.size(); ++i)
-        if (rows[i].isEmpty())
-            gone << RowPages::firstRowOf(page) + i;
-    if (gone.isEmpty())
-        return row;
-    // The places after them move up: their pages are read again by their keys.
-    m_pages.dropFrom(page);
-    for (auto place = gone.crbegin(); place != gone.crend(); ++place) {
-        emit rowsAboutToBeRemoved(*place, *place);
-        m_keys.removeAt(*place);
-        --m_known;
-        if (*place < m_position)
-            --m_position;
-        if (*place < row)
-            --row;
-        emit rowsRemoved();
+    for (;;) {
+        const int page = RowPages::pageOf(row);
+        if (!m_pages.hasPage(page))
+            readByKeys(page, Connect::IfLost);
+        const QList<Row> rows = m_pages.rowsOf(page);
+        QList<int> gone;
+        for (int i = 0; i < rows.size(); ++i)
+            if (rows[i].isEmpty())
+                gone << RowPages::firstRowOf(page) + i;
+        if (gone.isEmpty())
+            return row;
+        // The places after them move up: their pages are read again by their keys.
+        m_pages.dropFrom(page);
+        for (auto place = gone.crbegin(); place != gone.crend(); ++place) {
+            emit rowsAboutToBeRemoved(*place, *place);
+            m_keys.removeAt(*place);
+            --m_known;
+            if (*place < m_position)
+                --m_position;
+            if (*place < row)
+                --row;
+            emit rowsRemoved();
+        }
+        if (row >= m_known && !m_complete)
+            readMoreKeys(kMoreKeys);
+        if (row >= m_known)
+            return std::max(0, m_known - 1);
     }
-    return std::clamp(row, 0, std::max(0, m_known - 1));
 }
 
 void Query::setKnown(int known, bool complete)
@@ -511,6 +572,7 @@ void Query::close()
     m_open = false;
     m_pages.clear();
     m_keys.clear();
+    m_keysAfter = QVariant();
     m_known = 0;
     m_complete = true;
     m_position = 0;
@@ -568,6 +630,8 @@ void Query::next()
 
 void Query::last()
 {
+    if (m_open && effectiveReading() == Reading::Keys && !m_complete)
+        readMoreKeys(std::numeric_limits<qint64>::max());
     if (m_open && byKey()) {
         const QList<Row> counted = Fetch::rows(request().count());
         const qint64 total = counted.isEmpty() ? 0 : cellInteger(counted.first().value(0));

@@ -40,10 +40,10 @@ public:
         // The rows on screen, more as they are reached, in pages by the order key; the
         // end is counted only when asked for. Without an order key: Whole.
         Pages,
-        // The order key of every row at opening (an integer), the rows of a page by
-        // their keys when they are reached: a list that stays the rows it found (search
-        // results). A row shows as it stands when it is read; one that is gone is left
-        // out. Without an order key: Whole.
+        // The order keys of the rows (integers, which may repeat) a stretch at a time as
+        // they are reached, the rows of a page by their keys: a list that stays the rows
+        // it found (search results). A row shows as it stands when it is read; one that
+        // is gone is left out. Without an order key: Whole.
         Keys,
     };
 
@@ -157,6 +157,8 @@ private:
     int readBefore(int page, const QVariant& firstKey, Connect connect) const;
     void readEstimated(int page, Connect connect) const;
     void readByKeys(int page, Connect connect) const;
+    void readMoreKeys(qint64 rows);
+    int readNextKeys(qint64 rows);
 
     // Walking: a page read from its neighbour, and what that says of the list's ends.
     bool isWhole(int page) const;
@@ -179,7 +181,8 @@ private:
     mutable QStringList m_columns; // of the statement's result, kept until the statement changes
     mutable RowPages m_pages;
     int m_keyColumn = -1; // of the order key in the open result; -1: read whole
-    QList<qint64> m_keys; // Keys: the key of every row, in order
+    QList<qint64> m_keys; // Keys: the key of every row known, in order
+    QVariant m_keysAfter; // Keys: the last key whose rows have all been counted; null: none yet
     int m_known = 0;
     bool m_complete = true;
     int m_position = 0;

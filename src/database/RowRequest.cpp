@@ -39,10 +39,10 @@ Statement RowRequest::from(const QString& select, const QString& condition, cons
     return statement;
 }
 
-Statement RowRequest::page(const QString& condition, const QVariantList& values, bool descending,
-                           qint64 limit) const
+Statement RowRequest::page(const QString& select, const QString& condition, const QVariantList& values,
+                           bool descending, qint64 limit) const
 {
-    Statement statement = from("SELECT *", condition, values);
+    Statement statement = from(select, condition, values);
     statement.text += " ORDER BY " + Schema::quoted(orderKey) + (descending ? " DESC" : "") + " LIMIT ?";
     statement.values << limit;
     return statement;
@@ -80,31 +80,33 @@ Statement RowRequest::count() const
     return from("SELECT count(*)");
 }
 
-Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit) const
+Statement RowRequest::after(const QString& select, const QVariant& lastKey, qint64 limit) const
 {
     if (lastKey.isNull())
-        return page({}, {}, false, limit);
-    return page(Schema::quoted(orderKey) + " > ?", {lastKey}, false, limit);
+        return page(select, {}, {}, false, limit);
+    return page(select, Schema::quoted(orderKey) + " > ?", {lastKey}, false, limit);
+}
+
+Statement RowRequest::rowsAfter(const QVariant& lastKey, qint64 limit) const
+{
+    return after("SELECT *", lastKey, limit);
 }
 
 Statement RowRequest::rowsBefore(const QVariant& firstKey, qint64 limit) const
 {
     if (firstKey.isNull())
-        return page({}, {}, true, limit);
-    return page(Schema::quoted(orderKey) + " < ?", {firstKey}, true, limit);
+        return page("SELECT *", {}, {}, true, limit);
+    return page("SELECT *", Schema::quoted(orderKey) + " < ?", {firstKey}, true, limit);
 }
 
 Statement RowRequest::rowsFrom(const QVariant& key, qint64 limit) const
 {
-    return page(Schema::quoted(orderKey) + " >= ?", {key}, false, limit);
+    return page("SELECT *", Schema::quoted(orderKey) + " >= ?", {key}, false, limit);
 }
 
-Statement RowRequest::keys() const
+Statement RowRequest::keysAfter(const QVariant& lastKey, qint64 limit) const
 {
-    const QString key = Schema::quoted(orderKey);
-    Statement statement = from("SELECT " + key);
-    statement.text += " ORDER BY " + key;
-    return statement;
+    return after("SELECT " + Schema::quoted(orderKey), lastKey, limit);
 }
 
 Statement RowRequest::rowsWithKeys(const QVariantList& keys) const

@@ -43,8 +43,10 @@ struct RowRequest {
     Statement rowsBefore(const QVariant& firstKey, qint64 limit) const;
     // Up to `limit` rows whose order key is `key` or greater, in order.
     Statement rowsFrom(const QVariant& key, qint64 limit) const;
-    // The order key of every row, in order: a list read by its keys.
-    Statement keys() const;
+    // The order keys of up to `limit` rows whose key is greater than `lastKey` (null:
+    // from the first row), in order: a list read by its keys, a stretch at a time. Keys
+    // may repeat (one record listed several times).
+    Statement keysAfter(const QVariant& lastKey, qint64 limit) const;
     // The rows whose order key is one of `keys` (at most kKeysPerStatement; the text
     // always names that many, the rest bound as NULL, which no key equals).
     Statement rowsWithKeys(const QVariantList& keys) const;
@@ -59,5 +61,8 @@ private:
     // `condition`, with its `values`, narrows the rows beside the filter.
     Statement from(const QString& select, const QString& condition = {}, const QVariantList& values = {}) const;
     // `select` under `condition` ordered by the key (descending when asked), up to `limit` rows.
-    Statement page(const QString& condition, const QVariantList& values, bool descending, qint64 limit) const;
+    Statement page(const QString& select, const QString& condition, const QVariantList& values, bool descending,
+                   qint64 limit) const;
+    // The rows (`select`) after `lastKey`, from the first when it is null, in order.
+    Statement after(const QString& select, const QVariant& lastKey, qint64 limit) const;
 };

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QSet>
 #include <QSignalSpy>
 #include <QDate>
 #include <QTest>
@@ -43,6 +44,8 @@ private slots:
     void rowsDeletedElsewhereNeverMix();
     void pageStatementsBindKeysAndLimits();
     void listReadByItsKeys();
+    void oneRecordsRowsStayTogether_data();
+    void oneRecordsRowsStayTogether();
     void unusualStatementsReadAsBefore();
     void lowerOfPlainAndOtherText_data();
     void lowerOfPlainAndOtherText();
@@ -95,7 +98,7 @@ void TestReading::pagesWalkedToTheEnd_data()
     // Nothing but the position could page it, which other desks' changes shift.
     QTest::newRow("pages without an order key: whole") << Query::Reading::Pages << QString() << false;
     QTest::newRow("pages by key") << Query::Reading::Pages << QString("I") << true;
-    QTest::newRow("keys, then pages by their keys") << Query::Reading::Keys << QString("I") << false;
+    QTest::newRow("keys a stretch at a time, pages by their keys") << Query::Reading::Keys << QString("I") << true;
 }
 
 void TestReading::pagesWalkedToTheEnd()
@@ -137,7 +140,7 @@ void TestReading::lastCountsAndReadsFromTheEnd_data()
     QTest::addColumn<int>("counted"); // rows that become known at the end: 1 when counted
     QTest::newRow("by key, backwards from the end") << Query::Reading::Pages << QString("I") << 1;
     QTest::newRow("without an order key: read whole") << Query::Reading::Pages << QString() << 0;
-    QTest::newRow("by the keys read at opening") << Query::Reading::Keys << QString("I") << 0;
+    QTest::newRow("the rest of the keys counted") << Query::Reading::Keys << QString("I") << 1;
 }
 
 void TestReading::lastCountsAndReadsFromTheEnd()
@@ -352,6 +355,9 @@ void TestReading::pageStatementsBindKeysAndLimits()
     byKeys.setReading(Query::Reading::Keys, "I");
     byKeys.setStatement({numbered()});
     byKeys.open();
+    for (int i = 0; i < 300; ++i)
+        byKeys.next();
+    byKeys.last();
     for (const int row : {100, 200, 5000})
         QCOMPARE(byKeys.text(row, 0), QString::number(row + 1));
     Fetch::setStatementObserver({});
@@ -364,32 +370,56 @@ void TestReading::pageStatementsBindKeysAndLimits()
     }
     QVERIFY2(pages.size() > 20, qPrintable(QString::number(pages.size())));
     pages.removeDuplicates();
-    // The first page, after a key, before a key (and from the end), from a key, by keys.
-    QCOMPARE(pages.size(), 6);
+    // The first page, after a key, before a key (and from the end), from a key; the first
+    // keys, the keys after a key, a page by its keys.
+    QCOMPARE(pages.size(), 8);
 }
 
-// Search results stay the rows that were found: their keys are read at opening, the
-// rows of a page by those keys when the page is reached, as they stand then.
+namespace {
+
+// Job seeker i listed `times[i - 1]` times, under one city: rows no key tells apart.
+Statement listedTimes(TestDatabase& db, const QList<int>& times)
+{
+    for (int i = 1; i <= times.size(); ++i) {
+        db.addEmployee({{"First Name", "First" + QString::number(i)}});
+        for (int n = 0; n < times[i - 1]; ++n)
+            db.addEmployeeCity(i, "Oslo");
+    }
+    return {"select Employee.* from Employee, Employee_City where Employee.ID = Employee_City.EmployeeID "
+            "and Employee_City.City = ? order by Employee.ID, Employee_City.City",
+            {"Oslo"}};
+}
+
+QList<qint64> expectedRows(const QList<int>& times, const QSet<qint64>& gone = {})
+{
+    QList<qint64> rows;
+    for (int i = 1; i <= times.size(); ++i)
+        if (!gone.contains(i))
+            rows << QList<qint64>(times[i - 1], i);
+    return rows;
+}
+
+} // namespace
+
+// Search results stay the rows that were found: their keys are counted a stretch at a
+// time as the walk reaches them, the rows of a page by those keys, as they stand then.
 void TestReading::listReadByItsKeys()
 {
     TestDatabase db;
-    for (int i = 1; i <= 150; ++i) {
-        db.addEmployee({{"First Name", "First" + QString::number(i)}});
-        db.addEmployeeCity(i, "Oslo");
-        if (i % 3 == 0)
-            db.addEmployeeCity(i, "Oslo"); // the same city twice: two rows no key tells apart
-    }
+    QList<int> times;
+    for (int i = 1; i <= 150; ++i)
+        times << (i % 3 == 0 ? 2 : 1);
     Query q;
     q.setReading(Query::Reading::Keys, "ID");
-    q.setStatement({"select Employee.* from Employee, Employee_City where Employee.ID = Employee_City.EmployeeID "
-                    "and Employee_City.City = ? order by Employee.ID, Employee_City.City",
-                    {"Oslo"}});
+    q.setStatement(listedTimes(db, times));
     q.open();
-    QCOMPARE(q.rowCount(), 200);
-    QVERIFY(!q.canFetchMore());
-    // Elsewhere: job seeker 120 gets another name, 130 is gone, 140 is placed.
+    // Only a first stretch is counted at opening.
+    QVERIFY2(q.rowCount() >= 64 && q.rowCount() < 200, qPrintable(QString::number(q.rowCount())));
+    QVERIFY(q.canFetchMore());
+    // Elsewhere: job seeker 120 gets another name, 80 (counted, on a page not read yet)
+    // and 130 (not counted yet) are gone, 140 is placed.
     db.exec("update Employee set \"First Name\" = 'Renamed' where ID = 120");
-    db.exec("delete from Employee where ID = 130");
+    db.exec("delete from Employee where ID in (80, 130)");
     db.exec("update Employee set Found = TRUE where ID = 140");
     QSignalSpy removed(&q, &Query::rowsRemoved);
     QList<qint64> walked;
@@ -398,14 +428,57 @@ void TestReading::listReadByItsKeys()
         walked << id;
         QCOMPARE(q.readText("First Name"), id == 120 ? "Renamed" : "First" + QString::number(id));
     }
-    QList<qint64> expected;
-    for (qint64 id = 1; id <= 150; ++id)
-        if (id != 130)
-            expected << QList<qint64>(id % 3 == 0 ? 2 : 1, id);
     // The placed job seeker still fits the statement, which asks nothing of Found.
-    QCOMPARE(walked, expected);
+    QCOMPARE(walked, expectedRows(times, {80, 130}));
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(q.rowCount(), 199);
+    QCOMPARE(q.rowCount(), 198);
+    QVERIFY(!q.canFetchMore());
+}
+
+void TestReading::oneRecordsRowsStayTogether_data()
+{
+    QTest::addColumn<QList<int>>("times");
+    QList<int> ones(200, 1);
+    QTest::newRow("a short run across the end of the first stretch") << [&] {
+        QList<int> times = ones;
+        times[125] = 6;
+        return times;
+    }();
+    QTest::newRow("a run longer than a stretch, inside it") << [&] {
+        QList<int> times = ones;
+        times[100] = 300;
+        return times;
+    }();
+    QTest::newRow("the first record, longer than two stretches") << [&] {
+        QList<int> times = ones;
+        times[0] = 600;
+        return times;
+    }();
+    QTest::newRow("one record only") << QList<int>{130};
+}
+
+// A stretch of keys never ends inside one record's run of rows: the stretch after it
+// starts after that key, so a run cut short would lose the rest of its rows.
+void TestReading::oneRecordsRowsStayTogether()
+{
+    QFETCH(QList<int>, times);
+    TestDatabase db;
+    const Statement statement = listedTimes(db, times);
+    Query q;
+    q.setReading(Query::Reading::Keys, "ID");
+    q.setStatement(statement);
+    q.open();
+    QCOMPARE(column(q, "ID"), expectedRows(times));
+    QVERIFY(!q.canFetchMore());
+    // Counted to the end at once: the last row, then every row in its place.
+    q.close();
+    q.open();
+    q.last();
+    const QList<qint64> expected = expectedRows(times);
+    QCOMPARE(q.rowCount(), expected.size());
+    for (const int row : {int(expected.size()) - 1, 300, 127, 0})
+        if (row < expected.size())
+            QCOMPARE(q.text(row, q.columnIndex("ID")), QString::number(expected[row]));
 }
 
 void TestReading::unusualStatementsReadAsBefore()
