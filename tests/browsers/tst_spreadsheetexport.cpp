@@ -1,5 +1,7 @@
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
+#include "app/Forms.h"
+#include "statistics/StatisticsU.h"
 #include "session/Global.h"
 #include "support/SheetXml.h"
 #include "support/TestSupport.h"
@@ -28,6 +30,7 @@ private slots:
     void cleanup();
     void listsAsWorkbooks_data();
     void listsAsWorkbooks();
+    void figuresAsWorkbook();
 };
 
 namespace {
@@ -115,6 +118,38 @@ void TestSpreadsheetExport::listsAsWorkbooks()
     for (const Cell& cell : cells)
         QVERIFY(!cell.formula);
     QVERIFY(!cells.contains("A3"));
+}
+
+// A table of the statistics window, saved as .xlsx from its Export button.
+void TestSpreadsheetExport::figuresAsWorkbook()
+{
+    TestDatabase db;
+    db.addEmployee({{"Job", "Cook, pastry"}});
+    db.addEmployee({{"Job", "Cook, pastry"}});
+    db.addEmployee({{"Job", "=SUM(A1)"}});
+    QTemporaryDir folder;
+    Forms forms;
+    UiScript ui;
+    Dialogs::setSaveFileFilterHook([&](const QString&, const QString&, QString& selected) {
+        selected = xlsxFilter();
+        return folder.filePath("waiting");
+    });
+    ui.onModal("TStatistics", [](Window& shown) {
+        child<QPushButton>(shown, "ExportWaitingButton")->click();
+        shown.closeWith(2);
+    });
+    forms.Statistics().showModal();
+
+    QVERIFY2(ui.messages.isEmpty(), qPrintable(ui.texts().join('\n')));
+    const QMap<QString, Cell> cells = readSheet(folder.filePath("waiting.xlsx"));
+    QCOMPARE(cells.value("A1").value, "Requested job");
+    QCOMPARE(cells.value("A2").value, "Cook, pastry");
+    QCOMPARE(cells.value("B2").type, QString());
+    QCOMPARE(cells.value("B2").value, "2");
+    QCOMPARE(cells.value("A3").type, "inlineStr");
+    QCOMPARE(cells.value("A3").value, "=SUM(A1)");
+    for (const Cell& cell : cells)
+        QVERIFY(!cell.formula);
 }
 
 KARVEL_TEST_MAIN(TestSpreadsheetExport)
