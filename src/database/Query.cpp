@@ -19,11 +19,6 @@ constexpr int kPageRows = RowPages::kPageRows;
 // A move of more pages than this is a jump, not a walk: its pages are not read on the way.
 constexpr int kWalkPages = 4;
 static_assert(kPageRows <= RowRequest::kKeysPerStatement, "a page is read by its keys in one statement");
-// Keys read at opening: a small limit lets the database stop early where an index
-// gives the rows in key order; a short result is counted whole at once.
-constexpr qint64 kFirstKeys = 2 * kPageRows;
-// Keys read when a walk reaches the last one known.
-constexpr qint64 kMoreKeys = 2 * kPageRows;
 
 // The reading rules of every cell: NULL reads as "", 0 or false.
 QString cellText(const QVariant& cell)
@@ -214,7 +209,7 @@ void Query::readFirstRows()
     case Reading::Keys:
         m_keysAfter = QVariant();
         m_complete = false;
-        readNextKeys(kFirstKeys);
+        readNextKeys(kKeysAtOpening);
         m_known = int(m_keys.size());
         if (m_known > 0)
             readByKeys(0, Connect::IfLost);
@@ -394,7 +389,9 @@ void Query::fetchMore()
 void Query::readMore()
 {
     if (effectiveReading() == Reading::Keys) {
-        readMoreKeys(kMoreKeys);
+        // Each stretch as long as all before it: a list walked to its end runs the
+        // statement a few times, however long it is.
+        readMoreKeys(std::max<qint64>(kKeysAtOpening, m_keys.size()));
         return;
     }
     if (!byKey())
@@ -521,7 +518,7 @@ int Query::leaveOutMissing(int row)
             emit rowsRemoved();
         }
         if (row >= m_known && !m_complete)
-            readMoreKeys(kMoreKeys);
+            readMore();
         if (row >= m_known)
             return std::max(0, m_known - 1);
     }

@@ -47,6 +47,11 @@ public:
         Keys,
     };
 
+    // Keys counted at opening (Keys). A limit lets the database stop early where an index
+    // gives the rows in key order; where it must sort them all, a search's rows are
+    // counted at once, so that moves seldom run the search again.
+    static constexpr int kKeysAtOpening = 16 * RowPages::kPageRows;
+
     explicit Query(QObject* parent = nullptr);
     ~Query() override;
 

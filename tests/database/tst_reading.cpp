@@ -380,11 +380,16 @@ namespace {
 // Job seeker i listed `times[i - 1]` times, under one city: rows no key tells apart.
 Statement listedTimes(TestDatabase& db, const QList<int>& times)
 {
-    for (int i = 1; i <= times.size(); ++i) {
-        db.addEmployee({{"First Name", "First" + QString::number(i)}});
-        for (int n = 0; n < times[i - 1]; ++n)
-            db.addEmployeeCity(i, "Oslo");
-    }
+    const auto numbers = [](qsizetype n) {
+        return "with recursive n(i) as (select 1 union all select i + 1 from n where i < " + QString::number(n) +
+               ") ";
+    };
+    db.exec(numbers(times.size()) + "insert into Employee (\"First Name\", Found) select 'First' || i, FALSE from n");
+    db.exec(numbers(times.size()) + "insert into Employee_City (EmployeeID, City) select i, 'Oslo' from n");
+    for (int i = 1; i <= times.size(); ++i)
+        if (times[i - 1] > 1)
+            db.exec(numbers(times[i - 1] - 1) + "insert into Employee_City (EmployeeID, City) select " +
+                    QString::number(i) + ", 'Oslo' from n");
     return {"select Employee.* from Employee, Employee_City where Employee.ID = Employee_City.EmployeeID "
             "and Employee_City.City = ? order by Employee.ID, Employee_City.City",
             {"Oslo"}};
@@ -407,19 +412,20 @@ void TestReading::listReadByItsKeys()
 {
     TestDatabase db;
     QList<int> times;
-    for (int i = 1; i <= 150; ++i)
+    for (int i = 1; i <= 1500; ++i)
         times << (i % 3 == 0 ? 2 : 1);
     Query q;
     q.setReading(Query::Reading::Keys, "ID");
     q.setStatement(listedTimes(db, times));
     q.open();
     // Only a first stretch is counted at opening.
-    QVERIFY2(q.rowCount() >= 64 && q.rowCount() < 200, qPrintable(QString::number(q.rowCount())));
+    QVERIFY2(q.rowCount() >= Query::kKeysAtOpening - 2 && q.rowCount() < 2000,
+             qPrintable(QString::number(q.rowCount())));
     QVERIFY(q.canFetchMore());
     // Elsewhere: job seeker 120 gets another name, 80 (counted, on a page not read yet)
-    // and 130 (not counted yet) are gone, 140 is placed.
+    // and 1300 (not counted yet) are gone, 140 is placed.
     db.exec("update Employee set \"First Name\" = 'Renamed' where ID = 120");
-    db.exec("delete from Employee where ID in (80, 130)");
+    db.exec("delete from Employee where ID in (80, 1300)");
     db.exec("update Employee set Found = TRUE where ID = 140");
     QSignalSpy removed(&q, &Query::rowsRemoved);
     QList<qint64> walked;
@@ -429,32 +435,26 @@ void TestReading::listReadByItsKeys()
         QCOMPARE(q.readText("First Name"), id == 120 ? "Renamed" : "First" + QString::number(id));
     }
     // The placed job seeker still fits the statement, which asks nothing of Found.
-    QCOMPARE(walked, expectedRows(times, {80, 130}));
+    QCOMPARE(walked, expectedRows(times, {80, 1300}));
     QCOMPARE(removed.count(), 1);
-    QCOMPARE(q.rowCount(), 198);
+    QCOMPARE(q.rowCount(), 1998);
     QVERIFY(!q.canFetchMore());
 }
 
 void TestReading::oneRecordsRowsStayTogether_data()
 {
     QTest::addColumn<QList<int>>("times");
-    QList<int> ones(200, 1);
-    QTest::newRow("a short run across the end of the first stretch") << [&] {
+    constexpr int opening = Query::kKeysAtOpening;
+    const QList<int> ones(opening + 100, 1);
+    const auto with = [&ones](int record, int rows) {
         QList<int> times = ones;
-        times[125] = 6;
+        times[record - 1] = rows;
         return times;
-    }();
-    QTest::newRow("a run longer than a stretch, inside it") << [&] {
-        QList<int> times = ones;
-        times[100] = 300;
-        return times;
-    }();
-    QTest::newRow("the first record, longer than two stretches") << [&] {
-        QList<int> times = ones;
-        times[0] = 600;
-        return times;
-    }();
-    QTest::newRow("one record only") << QList<int>{130};
+    };
+    QTest::newRow("a short run across the end of the first stretch") << with(opening - 3, 6);
+    QTest::newRow("a run longer than a stretch, inside it") << with(100, opening + 300);
+    QTest::newRow("the first record, longer than two stretches") << with(1, 3 * opening);
+    QTest::newRow("one record only") << QList<int>{opening + 10};
 }
 
 // A stretch of keys never ends inside one record's run of rows: the stretch after it
@@ -476,7 +476,7 @@ void TestReading::oneRecordsRowsStayTogether()
     q.last();
     const QList<qint64> expected = expectedRows(times);
     QCOMPARE(q.rowCount(), expected.size());
-    for (const int row : {int(expected.size()) - 1, 300, 127, 0})
+    for (const int row : {int(expected.size()) - 1, Query::kKeysAtOpening, 300, 0})
         if (row < expected.size())
             QCOMPARE(q.text(row, q.columnIndex("ID")), QString::number(expected[row]));
 }
