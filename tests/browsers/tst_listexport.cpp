@@ -325,7 +325,7 @@ Seen generatedAndExported(const DatabaseLocation& location, const QString& folde
                              .toLongLong();
     // Cities that differ in case and in accents, and certificates of one degree with
     // and without a major.
-    for (const QString& city : {"amsterdam", "Bucharest", "Zagreb", "\u00C9vora", "aachen"})
+    for (const QString& city : QStringList{"amsterdam", "Bucharest", "Zagreb", "\u00C9vora", "aachen"})
         run("INSERT INTO Employee_City (EmployeeID, City) VALUES (?, ?)", {first, city});
     for (const QVariant& major : {QVariant("Zoology"), QVariant(), QVariant("art"), QVariant("")})
         run("INSERT INTO Employee_Degree (EmployeeID, DegreeID, Major) VALUES (?, 2, ?)", {first, major});
