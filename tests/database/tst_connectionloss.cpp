@@ -291,7 +291,8 @@ void TestConnectionLoss::stalledNetworkEndsTheCommandAtItsDeadline()
 {
     TestDatabase db;
     db.addReport(db.addEmployee(), db.addEmployer(), 1, Role::Employee, Role::SysAdmin);
-    Relay relay(qEnvironmentVariable("PGHOST", "localhost"), qEnvironmentVariableIntValue("PGPORT") ?: 5432);
+    const int port = qEnvironmentVariableIntValue("PGPORT");
+    Relay relay(qEnvironmentVariable("PGHOST", "localhost"), port > 0 ? port : 5432);
     Database::open(DatabaseLocation::postgres(db.location().conninfo + " host=127.0.0.1 port=" +
                                                QString::number(relay.port())));
     CommandDeadline::setLimit(std::chrono::seconds(4));
