@@ -210,7 +210,7 @@ void Query::readFirstRows()
         m_keysAfter = QVariant();
         m_complete = false;
         readNextKeys(kKeysAtOpening);
-        m_known = int(m_keys.size());
+        m_known = int(std::min<qsizetype>(m_keys.size(), std::numeric_limits<int>::max()));
         if (m_known > 0)
             readByKeys(0, Connect::IfLost);
         return;
@@ -316,35 +316,33 @@ void Query::readByKeys(int page, Connect connect) const
     m_pages.store(page, std::move(rows), m_position);
 }
 
-// Appends the keys of about `rows` more rows, read after the last key counted whole,
-// and returns how many came. The last key's run of rows (one record listed several
+// Appends the keys of about `rows` more rows, read after the last key counted whole.
+// The last key's run of rows (one record listed several
 // times) may go on past the limit, so it is left for the next read, which then finds
 // all of it; a run longer than the read is read with a longer one. A short read is
 // the list's end.
-int Query::readNextKeys(qint64 rows)
+void Query::readNextKeys(qint64 rows)
 {
     const RowRequest request = this->request();
-    for (;;) {
-        QList<qint64> keys;
+    QList<qint64> keys;
+    for (;; rows = std::min(rows, std::numeric_limits<qint64>::max() / 2) * 2) {
+        keys.clear();
         // Streamed: reading to the end of millions of rows holds millions of numbers, no more.
         Fetch::forEach(request.keysAfter(m_keysAfter, rows),
                        [&keys](const Row& row) { keys << row.value(0).toLongLong(); });
         if (keys.size() < rows) {
             m_complete = true;
-        } else {
-            const qint64 cut = keys.last();
-            while (!keys.isEmpty() && keys.last() == cut)
-                keys.removeLast();
-            if (keys.isEmpty()) {
-                rows = std::min(rows, std::numeric_limits<qint64>::max() / 2) * 2;
-                continue;
-            }
+            break;
         }
+        const qint64 cut = keys.last();
+        while (!keys.isEmpty() && keys.last() == cut)
+            keys.removeLast();
         if (!keys.isEmpty())
-            m_keysAfter = keys.last();
-        m_keys += keys;
-        return int(keys.size());
+            break;
     }
+    if (!keys.isEmpty())
+        m_keysAfter = keys.last();
+    m_keys += keys;
 }
 
 // Counts more rows of a list read by its keys and tells the views.

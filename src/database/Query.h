@@ -19,9 +19,9 @@ struct RowRequest;
 // into the statement that is run, so a query reads what is shown, never a whole
 // table. A changed filter reads the rows that pass it afresh, by key when the
 // filter names one. How much is read is chosen before opening (`setReading`):
-// every row at once, pages of rows as they are reached, or the keys of every row
-// and the rows of a page by their keys. Every failure throws DbError and leaves
-// the query closed.
+// every row at once, pages of rows as they are reached, or the keys of the rows as
+// they are reached and the rows of a page by their keys. Every failure throws
+// DbError and leaves the query closed.
 //
 // Pages are read by the order key, never by position, so that another desk adding
 // or removing rows meanwhile never makes a walk show a row twice or pass one by: a
@@ -47,9 +47,9 @@ public:
         Keys,
     };
 
-    // Keys counted at opening (Keys). A limit lets the database stop early where an index
-    // gives the rows in key order; where it must sort them all, a search's rows are
-    // counted at once, so that moves seldom run the search again.
+    // Keys counted at opening when reading by keys: a limit lets the database stop early
+    // where an index gives the rows in key order, and where it must sort them all anyway
+    // a search's rows are mostly counted at once, so that moves seldom run it again.
     static constexpr int kKeysAtOpening = 16 * RowPages::kPageRows;
 
     explicit Query(QObject* parent = nullptr);
@@ -163,7 +163,7 @@ private:
     void readEstimated(int page, Connect connect) const;
     void readByKeys(int page, Connect connect) const;
     void readMoreKeys(qint64 rows);
-    int readNextKeys(qint64 rows);
+    void readNextKeys(qint64 rows);
 
     // Walking: a page read from its neighbour, and what that says of the list's ends.
     bool isWhole(int page) const;
