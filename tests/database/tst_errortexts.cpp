@@ -8,6 +8,7 @@
 #include "matching/ReportU.h"
 #include "session/Global.h"
 #include "session/Settings.h"
+#include "support/DeskRole.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -161,7 +162,7 @@ QSqlError readWithoutRights(TestDatabase& db)
 {
     // Tests of other processes use the same server at the same time.
     const QString role = QString("karvel_norights_%1").arg(QCoreApplication::applicationPid());
-    db.exec("CREATE ROLE " + role + " LOGIN");
+    db.exec("CREATE ROLE " + role + DeskRole::signInClause());
     const QString schema = db.scalar("SELECT current_schema()").toString();
     QSqlError error;
     {
@@ -506,7 +507,7 @@ void TestErrorTexts::startupNamesTheFix()
 {
     // A name under .invalid never resolves (RFC 6761): libpq's real refusal.
     Settings::setDatabaseLocation(
-        DatabaseLocation::postgres("host=karvel-no-such-host.invalid connect_timeout=5"));
+        DatabaseLocation::postgres("host=karvel-no-such-host.invalid sslmode=verify-full connect_timeout=5"));
     const Boxes boxes;
 
     QCOMPARE(runKarvel(), 1);

@@ -3,6 +3,7 @@
 #include "browsers/EmployeesListU.h"
 #include "browsers/EmployersListU.h"
 #include "database/Database.h"
+#include "database/ErrorTexts.h"
 #include "matching/ReportU.h"
 #include "matching/UserHomeU.h"
 #include "navigation/LoginU.h"
@@ -323,10 +324,14 @@ void TestStartup::startWithUnreachableDatabaseFails_data()
                                            << "Cannot connect to the database PostgreSQL (host=127.0.0.1 port=1"
                                            << false;
     QTest::newRow("password in the settings") << "host=127.0.0.1 password=s3cret" << "~/.pgpass" << false;
-    // Whether the server asks for a password or trusts the host, it refuses the role.
-    QTest::newRow("role the server refuses") << "user=karvel_no_such_role"
-                                             << "Cannot connect to the database PostgreSQL (user=karvel_no_such_role"
-                                             << true;
+    // Whether the server asks for a password or trusts the host, it refuses the role: a
+    // server that asks says only that the password failed.
+    QTest::newRow("role the server refuses")
+        << "user=karvel_no_such_role"
+        << (qEnvironmentVariableIsEmpty("PGPASSWORD")
+                ? QString("Cannot connect to the database PostgreSQL (user=karvel_no_such_role")
+                : ErrorTexts::sentence(DbError::Kind::WrongPassword))
+        << true;
 }
 
 void TestStartup::startWithUnreachableDatabaseFails()
