@@ -1,20 +1,8 @@
 #include "CsvWriter.h"
 
-namespace {
+#include "CellKinds.h"
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+namespace {
 
 bool looksLikeFormula(const QString& text)
 {
@@ -35,11 +23,11 @@ void appendField(QString& line, const QVariant& value)
 {
     if (value.isNull())
         return;
-    if (isNumber(value)) {
+    if (isNumberCell(value)) {
         line += value.toString();
         return;
     }
-    if (value.typeId() == QMetaType::Bool) {
+    if (isFlagCell(value)) {
         line += value.toBool() ? QLatin1String("TRUE") : QLatin1String("FALSE");
         return;
     }

@@ -1,5 +1,7 @@
 #include "XlsxWriter.h"
 
+#include "CellKinds.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 #include <utility>
@@ -73,22 +75,12 @@ void XlsxWriter::writeCell(int column, const QVariant& value)
         return;
     const lxw_col_t col = lxw_col_t(column);
     lxw_error error = LXW_NO_ERROR;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
+    if (isNumberCell(value)) {
         error = worksheet_write_number(m_sheet, m_row, col, value.toDouble(), nullptr);
-        break;
-    case QMetaType::Bool:
+    } else if (isFlagCell(value)) {
         error = worksheet_write_boolean(m_sheet, m_row, col, value.toBool(), nullptr);
-        break;
-    default: {
-        const QString text = value.toString();
-        if (!text.isEmpty())
-            error = worksheet_write_string(m_sheet, m_row, col, cellText(text).constData(), nullptr);
-    }
+    } else if (const QString text = value.toString(); !text.isEmpty()) {
+        error = worksheet_write_string(m_sheet, m_row, col, cellText(text).constData(), nullptr);
     }
     if (error != LXW_NO_ERROR)
         m_error = error;
