@@ -1,11 +1,13 @@
 #include "ChangeWatch.h"
 
+#include "CommandDeadline.h"
 #include "Database.h"
 #include "DbError.h"
 
 #include <QCoreApplication>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +15,9 @@ namespace {
 // and only asks now and then whether its connection still stands.
 constexpr int kSqliteLookMs = 1000;
 constexpr int kPostgresCheckMs = 3000;
+// Connecting again runs in the window's thread and can wait up to the connection's
+// timeout on a network that does not answer: tries come further apart, up to this.
+constexpr int kLongestRetryMs = 30000;
 // Changes heard within this time are told once.
 constexpr int kBurstMs = 250;
 
@@ -53,7 +58,7 @@ void ChangeWatch::start(const QObject* user)
     m_users.insert(user);
     if (!first)
         return;
-    m_checkTimer.start(Database::engine() == Engine::Sqlite ? kSqliteLookMs : kPostgresCheckMs);
+    m_checkTimer.start(usualCheckMs());
     connectListener();
     if (!m_listening)
         emit listeningChanged(false);
@@ -104,6 +109,11 @@ void ChangeWatch::disconnectListener()
     Database::closeAnotherConnection(m_connectionName);
 }
 
+int ChangeWatch::usualCheckMs()
+{
+    return Database::engine() == Engine::Sqlite ? kSqliteLookMs : kPostgresCheckMs;
+}
+
 void ChangeWatch::check()
 {
     if (m_listening) {
@@ -114,8 +124,11 @@ void ChangeWatch::check()
         return;
     }
     connectListener();
-    if (!m_listening)
+    if (!m_listening) {
+        m_checkTimer.setInterval(std::min(m_checkTimer.interval() * 2, kLongestRetryMs));
         return;
+    }
+    m_checkTimer.setInterval(usualCheckMs());
     emit listeningChanged(true);
     // What changed while nobody listened.
     heard();
@@ -127,6 +140,8 @@ bool ChangeWatch::probe()
     if (!m_db.isOpen())
         return false;
     QSqlQuery query(m_db);
+    // A server behind a stalled network would keep this waiting for ever otherwise.
+    const CommandDeadline deadline(m_db);
     if (Database::engine() == Engine::Postgres)
         return query.exec("SELECT 1");
     // Changes when another connection commits to the file, never for this one's own.

@@ -54,7 +54,7 @@ private:
     // connection since the last look.
     bool probe();
     void heard();
-    void setListening(bool listening);
+    static int usualCheckMs();
 
     const QString m_connectionName;
     QSet<const QObject*> m_users;

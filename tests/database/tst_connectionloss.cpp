@@ -1,4 +1,5 @@
 #include "app/Forms.h"
+#include "database/ChangeWatch.h"
 #include "database/CommandDeadline.h"
 #include "database/Database.h"
 #include "database/DbError.h"
@@ -301,6 +302,10 @@ void TestConnectionLoss::stalledNetworkEndsTheCommandAtItsDeadline()
     TSysOpHome& home = forms.SysOpHome();
     Global().UserRole = Role::SysAdmin;
     Global().UserID = -1;
+    // A desk listening for other desks' work behind the same network.
+    ChangeWatch watch;
+    watch.start(this);
+    QVERIFY(watch.isListening());
 
     // A write that the network cuts short leaves nothing behind.
     QElapsedTimer waited;
@@ -314,6 +319,9 @@ void TestConnectionLoss::stalledNetworkEndsTheCommandAtItsDeadline()
                              }));
     QVERIFY2(waited.elapsed() < 15'000, qPrintable(QString::number(waited.elapsed())));
     QCOMPARE(attempts, 1);
+    // The listener's check meets the stall too, and ends at the deadline instead of
+    // holding the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.isListening(), 15'000);
     // A command meets the stalled network while connecting again: it shows its error
     // box in time and the window answers again.
     waited.restart();
