@@ -1,6 +1,5 @@
 #include "AdminCommand.h"
 
-#include "database/ConnectionSetup.h"
 #include "database/DbError.h"
 #include "session/Settings.h"
 
@@ -29,26 +28,16 @@ DatabaseLocation chosenLocation(const QCommandLineParser& parser)
     return location;
 }
 
-OwnConnection::OwnConnection(const DatabaseLocation& location)
+namespace {
+
+QString nextConnectionName()
 {
     static int made = 0;
-    const QString name = QString("karvel-admin-%1").arg(++made);
-    m_db = ConnectionSetup::add(location, name);
-    try {
-        ConnectionSetup::open(m_db, location);
-    } catch (...) {
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        throw;
-    }
+    return QString("karvel-admin-%1").arg(++made);
 }
 
-OwnConnection::~OwnConnection()
-{
-    const QString name = m_db.connectionName();
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(name);
-}
+} // namespace
+
+OwnConnection::OwnConnection(const DatabaseLocation& location) : Connection(nextConnectionName(), location) {}
 
 } // namespace AdminCommands

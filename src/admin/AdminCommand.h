@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/Connection.h"
 #include "database/Engine.h"
 
 #include <QCommandLineOption>
@@ -40,18 +41,10 @@ DatabaseLocation chosenLocation(const QCommandLineParser& parser);
 
 // A connection of a command's own to the database, made as a desk's (so the server
 // sees the tool's name), closed and removed on every way out. Throws DbError.
-class OwnConnection
+class OwnConnection : public Connection
 {
 public:
     explicit OwnConnection(const DatabaseLocation& location);
-    ~OwnConnection();
-    OwnConnection(const OwnConnection&) = delete;
-    OwnConnection& operator=(const OwnConnection&) = delete;
-
-    const QSqlDatabase& db() const { return m_db; }
-
-private:
-    QSqlDatabase m_db;
 };
 
 // Prints the sessions connected to the database now, each by its application name

@@ -114,7 +114,7 @@ private:
 
     void fault(const QString& what) { m_faults << what; }
 
-    const QSqlDatabase& m_db;
+    const QSqlDatabase m_db;
     QTextStream& m_out;
     QStringList m_faults;
 };

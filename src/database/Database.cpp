@@ -6,15 +6,12 @@
 #include "DbError.h"
 #include "DeskRights.h"
 #include "Schema.h"
-#include "SqliteFunctions.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
-#include <libpq-fe.h>
 #include <map>
 #include <memory>
 
@@ -113,62 +110,6 @@ bool holdsKarvelTables(const QSqlDatabase& db)
     return query.exec("SELECT * FROM " + Schema::sqlName(Schema::tables().front().name) + " LIMIT 0");
 }
 
-// A connection of the given name to the location; not yet open.
-QSqlDatabase addConnection(const DatabaseLocation& location, const QString& name)
-{
-    if (location.engine == Engine::Sqlite) {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
-        db.setDatabaseName(filePath(location.directory));
-        return db;
-    }
-    if (!QSqlDatabase::isDriverAvailable("QPSQL"))
-        throw DbError("Qt's PostgreSQL driver (QPSQL, Debian package libqt6sql6-psql) is not installed.");
-    // Read first, so that a string libpq refuses leaves no connection behind.
-    const QString options = ConnectionOptions::forDriver(
-        ConnectionOptions::withDeskDefaults(ConnectionOptions::read(location.conninfo)));
-    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
-    // Host, port, database and user come from the connection string or, where it is
-    // silent, from libpq's environment; the password from ~/.pgpass or PGPASSWORD.
-    db.setConnectOptions(options);
-    return db;
-}
-
-void openConnection(QSqlDatabase& db, const DatabaseLocation& location)
-{
-    if (!db.open())
-        throw DbError::connectionFailed(location.describe(), db.lastError());
-    if (location.engine != Engine::Postgres)
-        return;
-    // Search results are read a page at a time in the order their statement gives,
-    // so each reading must see the rows in the same order. A scan that joins another
-    // desk's scan of the same table midway, or that parallel workers share, would
-    // hand out the rows in a different order each time.
-    QSqlQuery settings(db);
-    run(settings, "SET synchronize_seqscans = off");
-    run(settings, "SET max_parallel_workers_per_gather = 0");
-}
-
-void prepareConnection(QSqlDatabase& db, Engine engine)
-{
-    if (engine != Engine::Sqlite)
-        return;
-    installSqliteFunctions(db);
-    QSqlQuery pragma(db);
-    // 32 MiB of pages instead of SQLite's 2 MiB: the lists that are read again and
-    // again (the report reader's after every decision) come from memory.
-    run(pragma, "PRAGMA cache_size = -32768");
-    // Another desk's write holds the file for a moment: wait for it instead of failing.
-    run(pragma, "PRAGMA busy_timeout = 5000");
-}
-
-// Whether the PostgreSQL server has dropped the connection. Qt's driver keeps calling
-// it open; libpq knows once a statement has met the loss.
-bool connectionLost(const QSqlDatabase& db)
-{
-    PGconn* const pg = ConnectionSetup::postgresConnection(db);
-    return pg && PQstatus(pg) == CONNECTION_BAD;
-}
-
 int schemaVersion(const QSqlDatabase& db)
 {
     // A database of the first version has no table that records it. Asked without a
@@ -251,45 +192,6 @@ void upgrade(Connection& connection, const QString& path, int version)
 }
 
 } // namespace
-} // namespace Database
-
-namespace ConnectionSetup {
-
-QSqlDatabase add(const DatabaseLocation& location, const QString& name)
-{
-    return Database::addConnection(location, name);
-}
-
-void open(QSqlDatabase& db, const DatabaseLocation& location)
-{
-    Database::openConnection(db, location);
-}
-
-void prepare(QSqlDatabase& db, Engine engine)
-{
-    Database::prepareConnection(db, engine);
-}
-
-bool lost(const QSqlDatabase& db)
-{
-    return Database::connectionLost(db);
-}
-
-pg_conn* postgresConnection(const QSqlDatabase& db)
-{
-    if (!db.isValid() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    // Qt's driver registers the handle under libpq's struct name.
-    const QByteArray type = QByteArray(handle.typeName()).replace(' ', "");
-    if (type != "pg_conn*" && type != "PGconn*")
-        return nullptr;
-    return *static_cast<PGconn* const*>(handle.constData());
-}
-
-} // namespace ConnectionSetup
-
-namespace Database {
 
 QString fileName()
 {
@@ -333,9 +235,9 @@ void create(const DatabaseLocation& location)
             throw DbError("Cannot create the directory " + directory);
     }
     try {
-        OwnConnection own(addConnection(location, kCreateConnection));
+        OwnConnection own(ConnectionSetup::add(location, kCreateConnection));
         QSqlDatabase& db = own.db;
-        openConnection(db, location);
+        ConnectionSetup::open(db, location);
         if (!sqlite && holdsKarvelTables(db))
             throw DbError("The database " + location.describe() +
                           " already holds Karvel's tables; it was left untouched.");
@@ -450,11 +352,6 @@ bool isOpen()
 QSqlDatabase connection()
 {
     return program().db();
-}
-
-DatabaseLocation location()
-{
-    return program().location();
 }
 
 QSqlDatabase openAnotherConnection(const QString& name)

@@ -51,8 +51,6 @@ bool isOpen();
 void ensureConnected();
 
 QSqlDatabase connection();
-// Where the program's connection goes, to open another one there.
-DatabaseLocation location();
 
 // Another connection to the program's database under `name`, prepared like the
 // program's own: for work that must not share its session (listening for other

@@ -233,14 +233,6 @@ void TestDecisionRace::requestRacingThePlacementIsNeverLeftOver()
     qInfo("requests refused for a placed job seeker: %d of 50", refused);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    TestSupport::initTestProcess();
-    if (const std::optional<DatabaseLocation> desk = OtherDesk::requested(argc, argv))
-        return runDesk(*desk);
-    TestDecisionRace test;
-    return QTest::qExec(&test, argc, argv);
-}
+KARVEL_TEST_MAIN_WITH_DESKS(TestDecisionRace, runDesk)
 
 #include "tst_decisionrace.moc"

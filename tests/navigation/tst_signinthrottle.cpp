@@ -195,14 +195,6 @@ void TestSignInThrottle::desksShareTheCount()
     QCOMPARE(db.scalar("SELECT Failures FROM SignInFailure WHERE Account = ?", {account}).toInt(), 50);
 }
 
-int main(int argc, char** argv)
-{
-    QApplication app(argc, argv);
-    TestSupport::initTestProcess();
-    if (const std::optional<DatabaseLocation> desk = OtherDesk::requested(argc, argv))
-        return runDesk(*desk);
-    TestSignInThrottle test;
-    return QTest::qExec(&test, argc, argv);
-}
+KARVEL_TEST_MAIN_WITH_DESKS(TestSignInThrottle, runDesk)
 
 #include "tst_signinthrottle.moc"

@@ -79,3 +79,16 @@ public:
 private:
     QProcess m_process;
 };
+
+// QTest main of a test that starts other desks: started as one (`--desk ENGINE WHERE`),
+// the program runs `runDesk` on that database instead of the tests.
+#define KARVEL_TEST_MAIN_WITH_DESKS(TestClass, runDesk)                                                      \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        QApplication app(argc, argv);                                                                        \
+        TestSupport::initTestProcess();                                                                      \
+        if (const std::optional<DatabaseLocation> desk = OtherDesk::requested(argc, argv))                  \
+            return runDesk(*desk);                                                                           \
+        TestClass test;                                                                                      \
+        return QTest::qExec(&test, argc, argv);                                                              \
+    }
