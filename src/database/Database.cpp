@@ -162,6 +162,10 @@ void upgrade(Connection& connection, const QString& path, int version)
             if (connection.engine() == Engine::Postgres) {
                 run(query, "SET LOCAL lock_timeout = 0");
                 run(query, "SELECT pg_advisory_xact_lock(" + QString::number(kUpgradeLock) + ")");
+                // An advisory lock leaves the session's catalog cache as it was, so it could
+                // still miss the version table that the desk before us has just made; taking
+                // a table's lock makes the session read the other sessions' committed changes.
+                run(query, "LOCK TABLE " + Schema::sqlName(Schema::tables().front().name) + " IN ACCESS SHARE MODE");
             }
             version = schemaVersion(db);
             refuseNewer(path, version);
