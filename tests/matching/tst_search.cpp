@@ -206,6 +206,12 @@ void TestSearch::employeeFindsJobs_data()
     QTest::newRow("city after a repeated city counts")
         << QVariantMap{} << QStringList{"Rome", "Rome", "Paris"} << none << QVariantMap{} << true;
     QTest::newRow("no city finds nothing") << QVariantMap{} << QStringList{} << none << QVariantMap{} << false;
+    QTest::newRow("empty city text names no city")
+        << QVariantMap{} << QStringList{""} << none << QVariantMap{{"Location", kNull}} << false;
+    QTest::newRow("empty city text beside a city")
+        << QVariantMap{} << QStringList{"", "Paris"} << none << QVariantMap{} << true;
+    QTest::newRow("job without city, several cities")
+        << QVariantMap{} << QStringList{"Rome", "Paris"} << none << QVariantMap{{"Location", kNull}} << true;
     QTest::newRow("no city finds no job without city")
         << QVariantMap{} << QStringList{} << none << QVariantMap{{"Location", kNull}} << false;
 

@@ -38,18 +38,22 @@ MatchCondition shiftGroup(const Query& searcher, const QString& searchedTable)
     return anyOf(members);
 }
 
+// Any of the searcher's cities, or none named by the job. One list instead of one
+// "Location IS NULL OR Location = ?" per city: each of those would read the jobs
+// without a city again.
 MatchCondition cityGroup(Query& cities)
 {
-    QStringList seen;
-    QList<MatchCondition> members;
+    QVariantList names;
     for (cities.first(); !cities.eof(); cities.next()) {
         const QString city = cities.readText("City");
-        if (seen.contains(city))
-            continue;
-        seen << city;
-        members << MatchCriterion(false, {"Job", "Location"}, "=", city);
+        if (!city.isEmpty() && !names.contains(city))
+            names << city;
     }
-    return anyOf(members);
+    if (names.isEmpty())
+        return {"FALSE", {}};
+    const QString location = sqlColumn({"Job", "Location"});
+    const QStringList marks(names.size(), QStringLiteral("?"));
+    return {'(' + location + " IS NULL OR " + location + " IN (" + marks.join(", ") + "))", names};
 }
 
 MatchCondition certificateGroup(Query& certificates)
