@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "Tally.h"
+
 #include <QRegularExpression>
 
 namespace Schema {
@@ -98,6 +100,9 @@ const std::vector<Table> kTables = {
       {"Failures", T::Integer}, // in a row, since the last sign-in
       {"LastFailure", T::Text}}, // ISO 8601 UTC to the millisecond
      3},
+    // Running counts for the statistics, kept by triggers (see Tally.h).
+    {"WaitingTally", {{"Job", T::Text}, {"Amount", T::Integer}}, 4},
+    {"OpenTally", {{"City", T::Text}, {"Amount", T::Integer}}, 4},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -144,7 +149,8 @@ const QStringList kVersion2Indexes = {
 bool isTextKey(const Table& table, const Column& column)
 {
     return (table.name == "City" && column.name == "Name") ||
-           (table.name == "SignInFailure" && column.name == "Account");
+           (table.name == "SignInFailure" && column.name == "Account") ||
+           (table.name == "WaitingTally" && column.name == "Job") || (table.name == "OpenTally" && column.name == "City");
 }
 
 QString sqliteColumn(const Table& table, const Column& column)
@@ -321,6 +327,8 @@ QStringList upgrade(int from, Engine engine)
         statements += kVersion1;
     if (from == 1)
         statements += kVersion2Indexes;
+    if (from == 3)
+        statements += Tally::triggers(engine) + Tally::recount();
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

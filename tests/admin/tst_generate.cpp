@@ -2,6 +2,7 @@
 #include "database/Database.h"
 #include "database/Schema.h"
 #include "database/PasswordHash.h"
+#include "support/TallyCheck.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ private slots:
     void rowsStayInTheirRanges();
     void passwordsFollowTheRule();
     void historyFollowsThePlacements();
+    void runningCountsMatchTheTables();
     void sameSeedSameRows();
     void sameRowsOnBothEngines();
     void commandCreatesThenAppends();
@@ -224,6 +226,15 @@ void TestGenerate::historyFollowsThePlacements()
     QVERIFY(waits.first() >= day && waits.last() <= 62 * day);
     const qint64 mean = std::accumulate(waits.begin(), waits.end(), qint64(0)) / waits.size();
     QVERIFY(waits[waits.size() / 2] < mean);
+}
+
+void TestGenerate::runningCountsMatchTheTables()
+{
+    TestDatabase db;
+    Generator::generate({400, 80, 7});
+    KARVEL_COMPARE_TALLIES();
+    QVERIFY(!TallyCheck::keptWaiting().isEmpty());
+    QVERIFY(!TallyCheck::keptOpen().isEmpty());
 }
 
 void TestGenerate::sameSeedSameRows()

@@ -5,6 +5,7 @@
 #include "database/Schema.h"
 #include "database/SqlValues.h"
 #include "navigation/logic/SignInThrottle.h"
+#include "support/TallyCheck.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ private slots:
     void openNamesWhatIsMissing();
     void olderDatabaseIsUpgradedOnOpen();
     void upgradeKeepsSignInFailures();
+    void upgradeCountsWhatIsThere();
     void newerDatabaseIsRefused();
     void transactionRollsBackOnError();
     void transactionEndsQuietlyOnAClosedDatabase();
@@ -163,6 +165,22 @@ void runRaw(const QString& directory, const QStringList& statements)
     QSqlDatabase::removeDatabase("raw");
 }
 
+// Takes the database back to version 3: no running counts, nothing that keeps them.
+void undoVersion4(TestDatabase& db)
+{
+    if (TestSupport::onPostgres()) {
+        for (const QString table : {"employee", "job", "employer"})
+            db.exec("DROP FUNCTION karvel_tally_" + table + "() CASCADE");
+    } else {
+        for (const QString table : {"Employee", "Job", "Employer"})
+            for (const QString event : {"Insert", "Delete", "Update"})
+                db.exec("DROP TRIGGER " + table + "_Tally_" + event);
+    }
+    db.exec("DROP TABLE WaitingTally");
+    db.exec("DROP TABLE OpenTally");
+    db.exec("UPDATE SchemaVersion SET \"Version\" = 3");
+}
+
 } // namespace
 
 void TestSchema::olderDatabaseIsUpgradedOnOpen()
@@ -207,6 +225,7 @@ void TestSchema::upgradeKeepsSignInFailures()
 {
     // A database as version 2 left it: failed sign-ins were counted in memory only.
     TestDatabase db;
+    undoVersion4(db);
     db.exec("DROP TABLE SignInFailure");
     db.exec("UPDATE SchemaVersion SET \"Version\" = 2");
     Database::close();
@@ -222,6 +241,28 @@ void TestSchema::upgradeKeepsSignInFailures()
     // One row per account, whatever the engine.
     const QString again = "INSERT INTO SignInFailure (Account, Failures) VALUES ('Employer 3', 1)";
     QVERIFY_THROWS_EXCEPTION(std::runtime_error, db.exec(again));
+}
+
+void TestSchema::upgradeCountsWhatIsThere()
+{
+    // Rows written before the counts were kept, the statistics' faulty cases among them.
+    TestDatabase db;
+    undoVersion4(db);
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Location", "Oslo"}, {"Requests", 2}});
+    db.addJob(employer + 1, {{"Location", "Lima"}, {"Requests", 3}});
+    db.addEmployee({{"Job", "Cook"}});
+    db.addEmployee({{"Job", "Cook"}, {"Password", "out"}});
+    Database::close();
+
+    Database::open(db.location());
+
+    QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), Schema::kVersion);
+    KARVEL_COMPARE_TALLIES();
+    QCOMPARE(TallyCheck::keptWaiting().value("Cook"), 1);
+    // And the database keeps them from now on.
+    db.addEmployee({{"Job", "Cook"}});
+    KARVEL_COMPARE_TALLIES();
 }
 
 void TestSchema::newerDatabaseIsRefused()

@@ -89,6 +89,10 @@ void addLiveRows(TestDatabase& db)
     db.exec("UPDATE Employer SET \"Password\" = 'out' WHERE ID = ?", {expired});
     db.addJob(expired, {{"Location", "Zurich"}, {"Requests", 9}});
     db.addJob(expired, {{"Location", "Lyon"}, {"Requests", 4}});
+    // Rows no list shows, as an import or a hand edit may leave them: a job whose
+    // employer does not exist, an expired job seeker who was never placed.
+    db.addJob(expired + 1000, {{"Location", "Lyon"}, {"Requests", 8}});
+    db.addEmployee({{"Job", "Welder"}, {"Password", "out"}});
 
     for (int i = 0; i < 3; ++i) {
         db.addEmployee({{"Job", "Driver"}});

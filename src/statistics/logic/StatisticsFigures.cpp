@@ -106,24 +106,11 @@ StatisticsFigures StatisticsFigures::read(const QDateTime& now)
 {
     StatisticsFigures figures;
     readMonths(figures, now);
-    // Open jobs of employers whose accounts have not expired, as the employers browser
-    // lists them; a job without a city counts for none. The open positions of every
-    // city come from their own index; those of the few expired employers are found
-    // through them and taken off, so that no open job has to look up its employer.
-    figures.openPositions =
-        readTop({"City", "Open positions"},
-                "SELECT Open.Location AS Label, Open.Positions - coalesce(Expired.Positions, 0) AS Amount"
-                " FROM (SELECT Location, sum(Requests) AS Positions FROM Job"
-                "  WHERE Requests > 0 AND Location <> '' GROUP BY Location) AS Open"
-                " LEFT JOIN (SELECT Location, sum(Requests) AS Positions FROM Job"
-                "  WHERE Requests > 0 AND EmployerID IN (SELECT ID FROM Employer WHERE \"Password\" = 'out')"
-                "  GROUP BY Location) AS Expired"
-                " ON Expired.Location = Open.Location WHERE Open.Positions - coalesce(Expired.Positions, 0) > 0",
-                "Open.Location");
-    // Counted in the index of waiting job seekers by job, without reading their rows.
+    // Both come from the counts the database keeps as it changes (Tally.h), so an
+    // opening reads a row per city and per job, whatever the size of the agency.
+    figures.openPositions = readTop({"City", "Open positions"},
+                                    "SELECT City AS Label, Amount FROM OpenTally WHERE Amount > 0", "City");
     figures.waiting = readTop({"Requested job", "Job seekers waiting"},
-                              "SELECT Job AS Label, count(*) AS Amount FROM Employee"
-                              " WHERE Found = FALSE AND Job <> '' GROUP BY Job",
-                              "Job");
+                              "SELECT Job AS Label, Amount FROM WaitingTally WHERE Amount > 0", "Job");
     return figures;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Engine.h"
+
+#include <QStringList>
+
+// The agency's running counts, kept by the database itself in the transaction of every
+// change that moves them, so that reading them costs the same at any size:
+// - WaitingTally: per requested job, the job seekers waiting for a placement (not
+//   found, not expired, a job named);
+// - OpenTally: per city, the open positions of jobs whose employer exists and has not
+//   expired.
+// Triggers on Employee, Job and Employer keep them; any writer, the program, an import
+// or a hand edit, moves them alike.
+namespace Tally {
+
+// The statements that create the triggers (functions too, on PostgreSQL).
+QStringList triggers(Engine engine);
+
+// The statements that count both tallies afresh from the tables.
+QStringList recount();
+
+} // namespace Tally

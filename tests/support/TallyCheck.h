@@ -1,0 +1,54 @@
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QMap>
+#include <QtTest>
+
+// The running counts the database keeps, against the same counts taken from the tables
+// the way the operator's lists show them: waiting job seekers by requested job (not
+// found, not expired, a job named) and open positions by city (open jobs with a city
+// whose employer exists and has not expired).
+namespace TallyCheck {
+
+// The rows of `statement` (label `column`, Amount), leaving out what amounts to nothing.
+inline QMap<QString, qint64> amounts(const QString& column, const QString& statement)
+{
+    QMap<QString, qint64> result;
+    for (const QVariantMap& row : TestSupport::rows(statement))
+        if (row.value("Amount").toLongLong() != 0)
+            result.insert(row.value(column).toString(), row.value("Amount").toLongLong());
+    return result;
+}
+
+inline QMap<QString, qint64> countedWaiting()
+{
+    return amounts("Job", "SELECT Job, count(*) AS Amount FROM Employee WHERE Found = FALSE AND Job <> '' AND "
+                   "(\"Password\" IS NULL OR \"Password\" <> 'out') GROUP BY Job");
+}
+
+inline QMap<QString, qint64> countedOpen()
+{
+    return amounts("City", "SELECT Job.Location AS City, sum(Job.Requests) AS Amount FROM Job JOIN Employer ON "
+                   "Employer.ID = Job.EmployerID WHERE Job.Requests > 0 AND Job.Location <> '' AND "
+                   "(Employer.\"Password\" IS NULL OR Employer.\"Password\" <> 'out') GROUP BY Job.Location");
+}
+
+inline QMap<QString, qint64> keptWaiting()
+{
+    return amounts("Job", "SELECT Job, Amount FROM WaitingTally");
+}
+
+inline QMap<QString, qint64> keptOpen()
+{
+    return amounts("City", "SELECT City, Amount FROM OpenTally");
+}
+
+// QCOMPARE of both tallies with the tables' counts, in the calling test function.
+#define KARVEL_COMPARE_TALLIES()                                                                                  \
+    do {                                                                                                           \
+        QCOMPARE(TallyCheck::keptWaiting(), TallyCheck::countedWaiting());                                        \
+        QCOMPARE(TallyCheck::keptOpen(), TallyCheck::countedOpen());                                              \
+    } while (false)
+
+} // namespace TallyCheck
