@@ -25,7 +25,7 @@ TEmployersList::TEmployersList() : Window("TEmployersList", kCaption)
 {
     // Both lists are read a page at a time by their keys (search results by the keys
     // they found, see FormShow); the list that follows the other reads its rows by the
-    // leading row's key on each move.
+    // leading row's key on each move, in place, so its grid repaints only what changed.
     m_erQuery = BrowserControls::query(this, "ErQuery", kEmployerStatement, Qt::CaseInsensitive,
                                        Query::Reading::Pages, "ID");
     m_jobQuery = BrowserControls::query(this, "JobQuery", kJobStatement, Qt::CaseSensitive, Query::Reading::Pages,
@@ -154,14 +154,16 @@ void TEmployersList::FormShow()
 void TEmployersList::DataSource1DataChange()
 {
     if (!m_resultsMode)
-        m_jobQuery->setFilter("EmployerID = " + QString::number(m_erQuery->readInt("ID")));
+        m_jobQuery->setFilter("EmployerID = " + QString::number(m_erQuery->readInt("ID")),
+                              Query::Refilter::InPlace);
     updateAcceptButton();
 }
 
 void TEmployersList::JobSourceDataChange()
 {
     if (m_resultsMode)
-        m_erQuery->setFilter("ID = " + QString::number(m_jobQuery->readInt("EmployerID")));
+        m_erQuery->setFilter("ID = " + QString::number(m_jobQuery->readInt("EmployerID")),
+                             Query::Refilter::InPlace);
     updateAcceptButton();
 }
 

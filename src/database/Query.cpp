@@ -110,14 +110,18 @@ void Query::setFilterIgnoresCase(bool ignoreCase)
         reopen();
 }
 
-void Query::setFilter(const QString& expression)
+void Query::setFilter(const QString& expression, Refilter refilter)
 {
     const std::optional<RowFilter> parsed = RowFilter::parse(expression);
     if (!parsed)
         throw DbError("Unsupported filter expression: " + expression);
     m_filterText = expression;
     m_filter = *parsed;
-    if (m_open)
+    if (!m_open)
+        return;
+    if (refilter == Refilter::InPlace)
+        rereadInPlace();
+    else
         reopen();
 }
 
@@ -130,9 +134,37 @@ void Query::open()
     reopen();
 }
 
-// Reads the first rows under the current statement, filter and order; on failure
-// the query is closed.
+// Reads the first rows under the current statement, filter and order.
 void Query::reopen()
+{
+    readFirstRowsOrClose();
+    m_open = true;
+    m_position = 0;
+    m_eof = m_known == 0;
+    emit rowsReset();
+    emit changed();
+}
+
+// Reads the first rows of the open result set afresh (its statement and so its
+// columns unchanged) and tells the views place by place: the places both row sets
+// have are read again, the rest are added or removed at the end.
+void Query::rereadInPlace()
+{
+    const int shown = m_known;
+    readFirstRowsOrClose();
+    const int found = m_known;
+    m_known = shown;
+    setKnown(found, m_complete);
+    if (found > 0 && shown > 0)
+        emit rowsReread(0, std::min(shown, found) - 1);
+    // A view that lost its current row to the removal has moved the query meanwhile.
+    m_position = 0;
+    m_eof = m_known == 0;
+    emit changed();
+}
+
+// On failure the query is closed.
+void Query::readFirstRowsOrClose()
 {
     try {
         readFirstRows();
@@ -141,11 +173,6 @@ void Query::reopen()
         close();
         throw;
     }
-    m_open = true;
-    m_position = 0;
-    m_eof = m_known == 0;
-    emit rowsReset();
-    emit changed();
 }
 
 Query::Reading Query::effectiveReading() const

@@ -68,8 +68,14 @@ public:
     void setFiltered(bool on);
     bool isFiltered() const { return m_filtered; }
     void setFilterIgnoresCase(bool ignoreCase);
-    // Replaces the filter expression; applies at once to an open result set.
-    void setFilter(const QString& expression);
+    // How the views of an open result set learn of a new filter: its row set replaced
+    // (`rowsReset`), or its places read again where they stand, with places added or
+    // removed at the end, so that a view keeps its state and repaints what it shows (a
+    // list that follows another list's current row).
+    enum class Refilter { Reset, InPlace };
+    // Replaces the filter expression; applies at once to an open result set, whose
+    // first row becomes current.
+    void setFilter(const QString& expression, Refilter refilter = Refilter::Reset);
     QString filter() const { return m_filterText; }
 
     // Runs the statement and makes its first row current. Does nothing when open.
@@ -147,6 +153,8 @@ private:
 
     QSqlQuery& runWithoutRows();
     void reopen();
+    void rereadInPlace();
+    void readFirstRowsOrClose();
     void readFirstRows();
     void readMore();
     Reading effectiveReading() const;

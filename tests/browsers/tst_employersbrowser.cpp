@@ -3,6 +3,7 @@
 #include "session/Global.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTableView>
@@ -46,6 +47,60 @@ void addEmployers(TestDatabase& db)
 }
 
 const QString kJobInfo = QStringLiteral("select * from Job, Degree where Degree.ID=Job.Degree;");
+
+// The rows a view shows that keeps the cells it has read and learns of changes only
+// from the model's signals: a row the model changes without saying so stays stale here.
+class ShownRows : public QObject
+{
+public:
+    explicit ShownRows(const QAbstractItemModel* model) : m_model(model)
+    {
+        readAll();
+        connect(model, &QAbstractItemModel::modelReset, this, [this] {
+            ++resets;
+            readAll();
+        });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            for (int row = first; row <= last; ++row)
+                m_rows.insert(row, read(row));
+        });
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex&, int first, int last) { m_rows.remove(first, last - first + 1); });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
+                    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                        m_rows[row] = read(row);
+                });
+    }
+
+    QList<QStringList> rows() const { return m_rows; }
+    QStringList column(int c) const
+    {
+        QStringList cells;
+        for (const QStringList& row : m_rows)
+            cells << row.value(c);
+        return cells;
+    }
+    int resets = 0;
+
+private:
+    QStringList read(int row) const
+    {
+        QStringList cells;
+        for (int column = 0; column < m_model->columnCount(); ++column)
+            cells << m_model->index(row, column).data().toString();
+        return cells;
+    }
+    void readAll()
+    {
+        m_rows.clear();
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            m_rows << read(row);
+    }
+
+    const QAbstractItemModel* m_model;
+    QList<QStringList> m_rows;
+};
 
 struct Context {
     QString role{};
@@ -120,6 +175,7 @@ private slots:
     void closing_data();
     void closing();
     void employerLeadsOutsideResults();
+    void jobsFollowTheEmployerInPlace();
     void jobLeadsInResults();
     void lockedContactsAreEmpty_data();
     void lockedContactsAreEmpty();
@@ -311,6 +367,62 @@ void TestEmployersBrowser::employerLeadsOutsideResults()
     QVERIFY(ui.problems.isEmpty());
 }
 
+void TestEmployersBrowser::jobsFollowTheEmployerInPlace()
+{
+    TestDatabase db;
+    const qint64 acme = db.addEmployer({{"Title", "Acme"}});
+    const qint64 beta = db.addEmployer({{"Title", "Beta"}});
+    const qint64 dry = db.addEmployer({{"Title", "Dry"}});
+    const qint64 driver = db.addJob(acme, {{"Job", "Driver"}, {"Requests", 2}});
+    const qint64 cook = db.addJob(acme, {{"Job", "Cook"}, {"Requests", 1}});
+    const qint64 welder = db.addJob(acme, {{"Job", "Welder"}, {"Requests", 3}});
+    const qint64 baker = db.addJob(beta, {{"Job", "Baker"}, {"Requests", 4}});
+    db.addJob(dry, {{"Job", "Mason"}, {"Requests", 0}});
+    const auto job = [](qint64 id, const QString& title) { return QStringList{QString::number(id), title}; };
+    UiScript ui;
+    TEmployersList w;
+    operatorsList().apply();
+    ui.onModal("TEmployersList", [&](Window&) {
+        QTableView* employers = grid(w, "ErGrid");
+        QTableView* jobs = grid(w, "JobGrid");
+        QAbstractItemModelTester consistent(jobs->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        ShownRows shown(jobs->model());
+        const auto movesTo = [&](Qt::Key key, const QList<QStringList>& expected, const QString& requests) {
+            QTest::keyClick(employers, key);
+            QCOMPARE(shown.rows(), expected);
+            QCOMPARE(jobs->model()->rowCount(), expected.size());
+            QCOMPARE(w.findChild<Query*>("JobQuery")->position(), 0);
+            QCOMPARE(jobs->selectionModel()->isRowSelected(0), !expected.isEmpty());
+            QCOMPARE(jobs->selectionModel()->selectedRows().size(), expected.isEmpty() ? 0 : 1);
+            QCOMPARE(text(w, "DBEdit5"), requests);
+            QCOMPARE(w.focusWidget(), employers);
+        };
+        const QList<QStringList> acmeJobs = {job(driver, "Driver"), job(cook, "Cook"), job(welder, "Welder")};
+        QCOMPARE(shown.rows(), acmeJobs);
+        // The job on screen is the last of three when the employer's one job takes its place.
+        jobs->selectRow(2);
+        QCOMPARE(text(w, "DBEdit5"), "3");
+        employers->setFocus();
+        movesTo(Qt::Key_Down, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Down, {}, "");
+        movesTo(Qt::Key_Up, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Up, acmeJobs, "2");
+        movesTo(Qt::Key_Down, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Down, {}, "");
+        // Another desk renames and raises the first job and fills the last.
+        db.onOtherDesk({QString("UPDATE Job SET Job = 'Lorry Driver', Requests = 5 WHERE ID = %1").arg(driver),
+                        QString("UPDATE Job SET Requests = 0 WHERE ID = %1").arg(welder)});
+        movesTo(Qt::Key_Up, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Up, {job(driver, "Lorry Driver"), job(cook, "Cook")}, "5");
+        // The rows were read in place: the grid was never reset.
+        QCOMPARE(shown.resets, 0);
+        w.OKButtonClick();
+    });
+    w.showModal();
+    QCOMPARE(Global().SelectedJobID, int(driver));
+    QVERIFY(ui.problems.isEmpty());
+}
+
 void TestEmployersBrowser::jobLeadsInResults()
 {
     TestDatabase db;
@@ -324,6 +436,7 @@ void TestEmployersBrowser::jobLeadsInResults()
         QTableView* employers = grid(w, "ErGrid");
         QTableView* jobs = grid(w, "JobGrid");
         auto* accept = child<QPushButton>(w, "AcceptButton");
+        ShownRows shownEmployers(employers->model());
         const QList<std::tuple<QStringList, QString, QString, bool>> rows = {
             {{"Acme"}, "2 High St", "Day shift", true},
             {{"Beta"}, "7 Low Rd", "", true},
@@ -333,11 +446,14 @@ void TestEmployersBrowser::jobLeadsInResults()
             const auto& [employer, address, notes, acceptable] = rows[r];
             QCOMPARE(w.findChild<Query*>("JobQuery")->position(), r);
             QCOMPARE(column(employers, 1), employer);
+            QCOMPARE(shownEmployers.column(1), employer);
             QCOMPARE(text(w, "AddressBox"), address);
             QCOMPARE(text(w, "DBMemo1"), notes);
             // The expired employer of the third job cannot be named in a request.
             QCOMPARE(accept->isEnabled(), acceptable);
         }
+        // The employer's row was read in place on each move.
+        QCOMPARE(shownEmployers.resets, 0);
         jobs->selectRow(2);
         w.AcceptButtonClick();
         QVERIFY(!w.isClosed());
