@@ -21,8 +21,11 @@ private slots:
     void hostileTextsStayExactText_data();
     void hostileTextsStayExactText();
     void cellsKeepTheirTypes();
+    void everyRowOnceInOrder();
     void headerFrozenAndColumnsAsWideAsHeadings();
     void textTooLongForACellFails();
+    void cellRoomCountsCharacters_data();
+    void cellRoomCountsCharacters();
     void fileIsPrivateAndAppearsWhole();
     void filterDecidesTheType_data();
     void filterDecidesTheType();
@@ -59,6 +62,8 @@ void TestXlsxWriter::hostileTextsStayExactText_data()
     QTest::newRow("control character") << QString("a") + QChar(1) + "b";
     QTest::newRow("escape-like") << "_x0041_ stays _x0041_";
     QTest::newRow("escape-like escape") << "_x005F_x0041_";
+    QTest::newRow("outside the basic plane")
+        << QString::fromUtf8("\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB at work");
 }
 
 void TestXlsxWriter::hostileTextsStayExactText()
@@ -96,6 +101,26 @@ void TestXlsxWriter::cellsKeepTheirTypes()
     QVERIFY(!cells.contains("H2"));
 }
 
+void TestXlsxWriter::everyRowOnceInOrder()
+{
+    // Far more rows than the writer hands to its sheet's thread at a time or lets wait:
+    // they cross between the threads many times, the last ones in a batch not yet full.
+    QTemporaryDir folder;
+    QList<QVariantList> rows;
+    for (int i = 0; i < 20011; ++i)
+        rows.append({i, QString("row %1").arg(i), i % 3 == 0});
+    const QMap<QString, Cell> cells = readSheet(written(folder, {"Number", "Text", "Flag"}, rows));
+
+    QCOMPARE(cells.size(), 3 * (rows.size() + 1));
+    QCOMPARE(cells.value("B1").value, "Text");
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString line = QString::number(i + 2);
+        QCOMPARE(cells.value("A" + line).value, QString::number(i));
+        QCOMPARE(cells.value("B" + line).value, QString("row %1").arg(i));
+        QCOMPARE(cells.value("C" + line).value, i % 3 == 0 ? "1" : "0");
+    }
+}
+
 void TestXlsxWriter::headerFrozenAndColumnsAsWideAsHeadings()
 {
     QTemporaryDir folder;
@@ -127,6 +152,32 @@ void TestXlsxWriter::textTooLongForACellFails()
     }
     QVERIFY(!QFile::exists(path));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{"long.xlsx"});
+}
+
+void TestXlsxWriter::cellRoomCountsCharacters_data()
+{
+    // A cell holds 32,767 characters, however many bytes they take.
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("longest") << QString(32767, u'x') << true;
+    QTest::newRow("longest, two bytes each") << QString(32767, u'\u00e9') << true;
+    QTest::newRow("longest, as surrogate pairs")
+        << QString::fromUtf8("\xF0\x9F\x98\x80").repeated(32767) << true;
+    QTest::newRow("one more") << QString(32768, u'x') << false;
+    QTest::newRow("one more, two bytes each") << QString(32768, u'\u00e9') << false;
+}
+
+void TestXlsxWriter::cellRoomCountsCharacters()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, fits);
+    QTemporaryDir folder;
+    XlsxWriter writer(folder.filePath("long.xlsx"));
+    writer.writeRow({text});
+    QCOMPARE(writer.ok(), fits);
+    QCOMPARE(writer.close(), fits);
+    if (fits)
+        QCOMPARE(readSheet(folder.filePath("long.xlsx")).value("A1").value, text);
 }
 
 void TestXlsxWriter::fileIsPrivateAndAppearsWhole()

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QVariant>
-
-struct lxw_workbook;
-struct lxw_worksheet;
+#include <memory>
 
 // Writes rows to a workbook of one sheet (.xlsx) through libxlsxwriter, streamed row by
 // row in its constant-memory mode, so memory stays flat whatever the number of rows.
@@ -14,6 +13,9 @@ struct lxw_worksheet;
 // spreadsheet shows as it is and never evaluates, even when it looks like a formula, a
 // date or a number. The header row stays in view (frozen) and each column is as wide as
 // its heading. The file is written to `path` when the writer is closed.
+//
+// The rows are taken apart here and written into the sheet by a thread of the writer's
+// own, so that the caller reads its next rows meanwhile.
 class XlsxWriter
 {
 public:
@@ -34,10 +36,16 @@ public:
     QString errorString() const;
 
 private:
-    void writeCell(int column, const QVariant& value);
+    class Sheet;
+    struct Cells;
 
-    lxw_workbook* m_workbook;
-    lxw_worksheet* m_sheet;
+    void addCell(int column, const QVariant& value);
+    void addText(int column, const QString& text);
+    void endRow();
+    void handOver();
+
+    std::unique_ptr<Sheet> m_sheet;
+    std::unique_ptr<Cells> m_cells; // not yet handed to the sheet
+    QStringEncoder m_utf8;
     quint32 m_row = 0;
-    int m_error = 0; // the first lxw_error met
 };
