@@ -106,7 +106,11 @@ Statement RowRequest::rowsFrom(const QVariant& key, qint64 limit) const
 
 Statement RowRequest::keysAfter(const QVariant& lastKey, qint64 limit) const
 {
-    return after("SELECT " + Schema::quoted(orderKey), lastKey, limit);
+    if (base.keysText.isEmpty())
+        return after("SELECT " + Schema::quoted(orderKey), lastKey, limit);
+    RowRequest narrower = *this;
+    narrower.base = Statement(base.keysText, base.keysValues);
+    return narrower.keysAfter(lastKey, limit);
 }
 
 Statement RowRequest::rowsWithKeys(const QVariantList& keys) const

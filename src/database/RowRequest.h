@@ -45,7 +45,8 @@ struct RowRequest {
     Statement rowsFrom(const QVariant& key, qint64 limit) const;
     // The order keys of up to `limit` rows whose key is greater than `lastKey` (null:
     // from the first row), in order: a list read by its keys, a stretch at a time. Keys
-    // may repeat (one record listed several times).
+    // may repeat (one record listed several times). From the statement's `keysText`
+    // when it has one.
     Statement keysAfter(const QVariant& lastKey, qint64 limit) const;
     // The rows whose order key is one of `keys` (at most kKeysPerStatement; the text
     // always names that many, the rest bound as NULL, which no key equals).

@@ -145,6 +145,15 @@ const QStringList kVersion2Indexes = {
     "CREATE INDEX Employer_Expired ON Employer (ID) WHERE \"Password\" = 'out'",
 };
 
+// Version 4: the statistics read running counts (Tally.h) instead of counting; an
+// employer's search narrows its job seekers by their requested job, walking the
+// distinct jobs of those waiting and reading each job's waiting job seekers in key
+// order from one index that holds all it needs.
+const QStringList kVersion4Indexes = {
+    "DROP INDEX Employee_WaitingJob",
+    "CREATE INDEX Employee_WaitingJobID ON Employee (Job, Found, ID) WHERE Found = FALSE",
+};
+
 // A table keyed by a text of its own: the city's name, the account that failed to sign in.
 bool isTextKey(const Table& table, const Column& column)
 {
@@ -328,7 +337,7 @@ QStringList upgrade(int from, Engine engine)
     if (from == 1)
         statements += kVersion2Indexes;
     if (from == 3)
-        statements += Tally::triggers(engine) + Tally::recount();
+        statements += kVersion4Indexes + Tally::triggers(engine) + Tally::recount();
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

@@ -8,6 +8,11 @@
 struct Statement {
     QString text;
     QVariantList values;
+    // Optional: a statement of the same columns that gives the same rows in the same
+    // order from a narrower start. A list that reads its keys before its rows reads
+    // them from it; the rows themselves come from `text`.
+    QString keysText;
+    QVariantList keysValues;
 
     Statement() = default;
     Statement(QString statementText, QVariantList boundValues = {})
@@ -16,10 +21,6 @@ struct Statement {
     }
 
     bool isEmpty() const { return text.isEmpty(); }
-    void clear()
-    {
-        text.clear();
-        values.clear();
-    }
+    void clear() { *this = Statement(); }
     bool operator==(const Statement&) const = default;
 };

@@ -121,7 +121,7 @@ QStringList postgresTriggers()
                          "SELECT Label, sum(Change) FROM (" + changes +
                              ") AS Changes (Label, Change) GROUP BY Label HAVING sum(Change) <> 0");
         };
-        statements << "CREATE FUNCTION " + function +
+        statements << "CREATE OR REPLACE FUNCTION " + function +
                           "() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n"
                           "  IF TG_OP = 'INSERT' THEN\n    " +
                           summed(w.changes("Added", 1)) +

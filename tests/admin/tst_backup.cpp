@@ -555,14 +555,8 @@ void TestBackup::restorePutsTheBackupInPlace()
     QTemporaryDir folder;
     const QString file = folder.filePath("backup.db");
     QCOMPARE(runAdmin({"backup", file}).status, 0);
-    if (version < Schema::kVersion) {
-        // What the earlier versions lacked.
-        QStringList undo = {"DROP TABLE SignInFailure"};
-        if (version < 2)
-            undo += {"DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
-                     "DROP INDEX Employee_WaitingJob", "DROP INDEX Job_Open", "DROP INDEX Employer_Expired"};
-        onFile(file, undo << QString("UPDATE SchemaVersion SET \"Version\" = %1").arg(version));
-    }
+    if (version < Schema::kVersion)
+        onFile(file, TestSupport::undoSchemaTo(version, Engine::Sqlite));
     db.addEmployee({{"First Name", "Later"}});
     const QString database = Database::filePath(db.directory());
     Database::close();

@@ -7,6 +7,7 @@
 #include "session/Global.h"
 #include "session/Settings.h"
 #include "statistics/logic/StatisticsFigures.h"
+#include "database/Schema.h"
 #include "support/DeskRole.h"
 #include "support/TestSupport.h"
 
@@ -155,24 +156,22 @@ void TestSharedDatabase::upgradeByTheOwnerKeepsTheDesksRights()
 {
     TestDatabase db;
     DeskRole desk(db);
-    for (const char* statement :
-         {"DROP TABLE SignInFailure", "DROP TABLE Decision", "ALTER TABLE Report DROP COLUMN SentAt",
-          "DROP INDEX Employee_WaitingJob", "DROP INDEX Job_Open", "DROP INDEX Employer_Expired",
-          "UPDATE SchemaVersion SET \"Version\" = 1"})
+    for (const QString& statement : TestSupport::undoSchemaTo(1, Engine::Postgres))
         db.exec(statement);
     try {
         desk.signIn();
         QFAIL("a desk's role opened a database of an older schema");
     } catch (const DbError& error) {
-        QVERIFY2(error.message().endsWith("has schema 1 and this Karvel needs 3, which only the owner of its "
-                                          "tables may bring it to: run karvel-admin upgrade as the owner."),
+        QVERIFY2(error.message().endsWith(QString("has schema 1 and this Karvel needs %1, which only the owner of "
+                                                  "its tables may bring it to: run karvel-admin upgrade as the owner.")
+                                              .arg(Schema::kVersion)),
                  qPrintable(error.message()));
     }
 
     const auto upgrade = runAdmin({"upgrade", "--postgres", db.location().conninfo});
     QVERIFY2(upgrade.status == 0, qPrintable(upgrade.out + upgrade.err));
     Database::open(db.location());
-    QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), 3);
+    QCOMPARE(db.scalar("SELECT \"Version\" FROM SchemaVersion").toInt(), Schema::kVersion);
 
     const auto check = runAdmin({"check", "--postgres", db.location().conninfo});
     QVERIFY2(check.status == 0, qPrintable(check.out + check.err));

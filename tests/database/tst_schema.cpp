@@ -165,20 +165,11 @@ void runRaw(const QString& directory, const QStringList& statements)
     QSqlDatabase::removeDatabase("raw");
 }
 
-// Takes the database back to version 3: no running counts, nothing that keeps them.
-void undoVersion4(TestDatabase& db)
+// Takes the database back to `version`.
+void undoSchemaTo(TestDatabase& db, int version)
 {
-    if (TestSupport::onPostgres()) {
-        for (const QString table : {"employee", "job", "employer"})
-            db.exec("DROP FUNCTION karvel_tally_" + table + "() CASCADE");
-    } else {
-        for (const QString table : {"Employee", "Job", "Employer"})
-            for (const QString event : {"Insert", "Delete", "Update"})
-                db.exec("DROP TRIGGER " + table + "_Tally_" + event);
-    }
-    db.exec("DROP TABLE WaitingTally");
-    db.exec("DROP TABLE OpenTally");
-    db.exec("UPDATE SchemaVersion SET \"Version\" = 3");
+    for (const QString& statement : TestSupport::undoSchemaTo(version, TestSupport::testEngine()))
+        db.exec(statement);
 }
 
 } // namespace
@@ -225,9 +216,7 @@ void TestSchema::upgradeKeepsSignInFailures()
 {
     // A database as version 2 left it: failed sign-ins were counted in memory only.
     TestDatabase db;
-    undoVersion4(db);
-    db.exec("DROP TABLE SignInFailure");
-    db.exec("UPDATE SchemaVersion SET \"Version\" = 2");
+    undoSchemaTo(db, 2);
     Database::close();
 
     Database::open(db.location());
@@ -247,7 +236,7 @@ void TestSchema::upgradeCountsWhatIsThere()
 {
     // Rows written before the counts were kept, the statistics' faulty cases among them.
     TestDatabase db;
-    undoVersion4(db);
+    undoSchemaTo(db, 3);
     const qint64 employer = db.addEmployer();
     db.addJob(employer, {{"Location", "Oslo"}, {"Requests", 2}});
     db.addJob(employer + 1, {{"Location", "Lima"}, {"Requests", 3}});

@@ -46,6 +46,20 @@ QList<qint64> ids(const Statement& statement)
     return result;
 }
 
+// The IDs of the rows as the results list reads them: keys first (from the statement's
+// narrower start when it has one), then the rows by their keys.
+QList<qint64> idsByKeys(const Statement& statement)
+{
+    Query q;
+    q.setReading(Query::Reading::Keys, "ID");
+    q.setStatement(statement);
+    q.open();
+    QList<qint64> result;
+    for (q.first(); !q.eof(); q.next())
+        result << q.readInt("ID");
+    return result;
+}
+
 // The employee's search as the home window runs it: his row, cities and certificates.
 Statement jobStatementFor(qint64 employee)
 {
@@ -98,6 +112,8 @@ private slots:
     void employerFindsEmployees();
     void eachJobFoundOnce();
     void resultsInKeyOrder();
+    void keysFromTheNarrowerStartAreTheSearchs_data();
+    void keysFromTheNarrowerStartAreTheSearchs();
     void walkingResultsWhileAnotherDeskChangesRows_data();
     void walkingResultsWhileAnotherDeskChangesRows();
     void userDataTravelsOnlyAsBoundValues();
@@ -464,6 +480,50 @@ void TestSearch::resultsInKeyOrder()
     addSearcher(db, rome, {"Rome"}, {"3:Physics"});
     const qint64 job = db.addJob(employer, {{"Location", kNull}, {"Degree", 3}, {"Major", "Physics"}});
     QCOMPARE(ids(employeeStatementFor(job)), (QList<qint64>{zagreb, zagreb, zagreb, zagreb, rome}));
+}
+
+void TestSearch::keysFromTheNarrowerStartAreTheSearchs_data()
+{
+    QTest::addColumn<QVariantMap>("job");
+    QTest::addColumn<bool>("narrowed"); // the search has a narrower start for its keys
+    QTest::newRow("job and city") << QVariantMap{{"Job", "driver"}} << true;
+    QTest::newRow("city only") << QVariantMap{{"Job", kNull}} << true;
+    QTest::newRow("job only") << QVariantMap{{"Location", kNull}} << true;
+    QTest::newRow("neither") << QVariantMap{{"Job", kNull}, {"Location", kNull}} << false;
+    QTest::newRow("a job nobody asks for") << QVariantMap{{"Job", "Senior Driver"}} << true;
+    QTest::newRow("% and _ literally") << QVariantMap{{"Job", "50%_off"}} << true;
+    QTest::newRow("another city") << QVariantMap{{"Job", "cook"}, {"Location", "Oslo"}} << true;
+    QTest::newRow("with certificates")
+        << QVariantMap{{"Job", "driver"}, {"Degree", 3}, {"Major", "Physics"}} << true;
+}
+
+// The keys of an employer's search come from the job seekers whose city and requested
+// job can match, and are exactly the search's own, whatever rows the agency holds.
+void TestSearch::keysFromTheNarrowerStartAreTheSearchs()
+{
+    QFETCH(QVariantMap, job);
+    QFETCH(bool, narrowed);
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    addSearcher(db, db.addEmployee({{"Job", "Truck driver"}}), {"Paris", "Paris"}, {"3:Physics"});
+    addSearcher(db, db.addEmployee({{"Job", kNull}}), {"Rome", "Paris", "Oslo"}, {"4:Physics", "3:Physics"});
+    addSearcher(db, db.addEmployee({{"Job", "DRIVER"}, {"Password", "out"}}), {"Paris"}, {});
+    addSearcher(db, db.addEmployee({{"Job", "Driver"}, {"Found", true}}), {"Paris"}, {"3:Physics"});
+    addSearcher(db, db.addEmployee({{"Job", "50%_off"}}), {"Paris"}, {});
+    addSearcher(db, db.addEmployee({{"Job", "50X_off"}}), {"Paris"}, {});
+    addSearcher(db, db.addEmployee({{"Job", ""}}), {"Paris"}, {});
+    addSearcher(db, db.addEmployee({{"Job", "Cook"}}), {"Oslo"}, {"3:Physics"});
+    addSearcher(db, db.addEmployee({{"Job", "driver"}}), {"Lima"}, {});
+    // A city row without a city matches any job's city.
+    const qint64 anywhere = db.addEmployee({{"Job", "Driver"}});
+    db.exec("insert into Employee_City (EmployeeID, City) values (?, NULL)", {anywhere});
+    addSearcher(db, anywhere, {"Rome"}, {"3:Physics"});
+
+    const Statement search = employeeStatementFor(db.addJob(employer, job));
+    QCOMPARE(!search.keysText.isEmpty(), narrowed);
+    const QList<qint64> found = ids(search);
+    QVERIFY(!found.isEmpty() || QTest::currentDataTag() == QByteArray("a job nobody asks for"));
+    QCOMPARE(idsByKeys(search), found);
 }
 
 void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()

@@ -459,6 +459,30 @@ int fileMode(const QString& path)
     return int(info.st_mode & 07777);
 }
 
+QStringList undoSchemaTo(int version, Engine engine)
+{
+    QStringList undo;
+    if (version < 4) {
+        // The running counts and what keeps them.
+        if (engine == Engine::Postgres) {
+            for (const QString table : {"employee", "job", "employer"})
+                undo << "DROP FUNCTION karvel_tally_" + table + "() CASCADE";
+        } else {
+            for (const QString table : {"Employee", "Job", "Employer"})
+                for (const QString event : {"Insert", "Delete", "Update"})
+                    undo << "DROP TRIGGER " + table + "_Tally_" + event;
+        }
+        undo << "DROP TABLE WaitingTally" << "DROP TABLE OpenTally" << "DROP INDEX Employee_WaitingJobID"
+             << "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE";
+    }
+    if (version < 3)
+        undo << "DROP TABLE SignInFailure";
+    if (version < 2)
+        undo << "DROP TABLE Decision" << "ALTER TABLE Report DROP COLUMN SentAt" << "DROP INDEX Employee_WaitingJob"
+             << "DROP INDEX Job_Open" << "DROP INDEX Employer_Expired";
+    return undo << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(version);
+}
+
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values)
 {
     QSqlQuery query = run(statement, values);

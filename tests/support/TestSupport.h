@@ -162,6 +162,10 @@ struct UsualUmask {
     ~UsualUmask() { umask(saved); }
 };
 
+// The statements that take a database of the current schema back to `version`
+// (1 or later), as the program of that version left it, its version recorded.
+QStringList undoSchemaTo(int version, Engine engine);
+
 // The rows of a statement, each as column name -> value (NULL stays a null QVariant).
 QList<QVariantMap> rows(const QString& statement, const QVariantList& values = {});
 

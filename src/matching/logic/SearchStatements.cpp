@@ -1,7 +1,10 @@
 #include "SearchStatements.h"
 
 #include "MatchCriterion.h"
+#include "database/Fetch.h"
 #include "database/Query.h"
+
+#include <limits>
 
 namespace {
 
@@ -21,6 +24,14 @@ public:
     Statement statement(const QString& selectFrom, const QString& orderBy) const
     {
         return {selectFrom + "\nwhere " + m_texts.join("\nand ") + "\norder by " + orderBy, m_values};
+    }
+    // The same statement after `with`, its tables joined in the order given: SQLite
+    // keeps the order of a CROSS JOIN, PostgreSQL plans it as any join.
+    Statement joinedInOrder(const MatchCondition& with, const QString& select, const QStringList& tables,
+                            const QString& orderBy) const
+    {
+        Statement joined = statement(select + " from " + tables.join(" CROSS JOIN "), orderBy);
+        return {with.text + "\n" + joined.text, with.values + joined.values};
     }
 
 private:
@@ -64,6 +75,55 @@ MatchCondition certificateGroup(Query& certificates)
         members << allOf({MatchCriterion(true, {"Job", "Degree"}, ">=", certificates.readText("DegreeID")),
                           MatchCriterion(true, {"Job", "Major"}, "like", certificates.readText("Major"))});
     return anyOf(members);
+}
+
+// The distinct requested jobs of waiting job seekers are walked one index step each:
+// beyond this many (the running count tells), the walk would cost more than it saves.
+constexpr qint64 kMostJobsWalked = 4096;
+
+// The job seekers an employer's search can find, as the two conditions that indexes
+// serve narrow them: the job's city (Employee_City_City) and its requested job, matched
+// among the distinct requested jobs of the waiting job seekers (Employee_WaitingJobID),
+// each side in key order and the two merged. Each is implied by the search's own
+// conditions, which still hold whole, so the rows are the same; the search then reads a
+// few thousand job seekers instead of every one of the city. Empty when neither narrows.
+MatchCondition candidates(const Query& job)
+{
+    const QString city = job.readText("Location");
+    const QString requested = job.readText("Job");
+    const bool walkJobs =
+        !requested.isEmpty() &&
+        Fetch::rows({"SELECT count(*) FROM WaitingTally WHERE Amount > 0"}).value(0).value(0).toLongLong() <=
+            kMostJobsWalked;
+    QStringList sides; // the tables of candidates, each in key order
+    MatchCondition with{"WITH RECURSIVE ", {}};
+    if (walkJobs) {
+        const MatchCondition like = MatchCriterion(true, {"WaitingJob", "Job"}, "like", requested);
+        with.text += "WaitingJob (Job) AS (SELECT min(Job) FROM Employee WHERE Found = FALSE UNION ALL "
+                     "SELECT (SELECT min(Employee.Job) FROM Employee WHERE Employee.Found = FALSE AND "
+                     "Employee.Job > WaitingJob.Job) FROM WaitingJob WHERE WaitingJob.Job IS NOT NULL),\n"
+                     "JobCandidate (ID) AS (SELECT ID FROM Employee WHERE Found = FALSE AND Job IS NULL UNION ALL "
+                     "SELECT ID FROM Employee WHERE Found = FALSE AND Job IN (SELECT Job FROM WaitingJob WHERE " +
+                     like.text + ")),\n";
+        with.values += like.values;
+        sides << "JobCandidate";
+    }
+    if (!city.isEmpty()) {
+        with.text += "CityCandidate (ID) AS (SELECT EmployeeID FROM Employee_City WHERE City = ? UNION ALL "
+                     "SELECT EmployeeID FROM Employee_City WHERE City IS NULL),\n";
+        with.values << city;
+        sides << "CityCandidate";
+    }
+    if (sides.isEmpty())
+        return {};
+    // One row per job seeker, in key order. SQLite merges the sides in that order rather
+    // than hashing one of them, as long as the order counts: the limit makes it count.
+    with.text += "Candidate (ID) AS MATERIALIZED (" +
+                 (sides.size() == 1 ? "SELECT DISTINCT ID FROM " + sides[0]
+                                    : "SELECT ID FROM " + sides.join(" INTERSECT SELECT ID FROM ")) +
+                 " ORDER BY 1 LIMIT ?)";
+    with.values << std::numeric_limits<qint64>::max();
+    return with;
 }
 
 // A job requires a degree when its Degree is greater than 0.
@@ -119,9 +179,20 @@ Statement EmployeeSearchStatement(const Query& job)
         where.add(field("Employee_Degree", "Major", "like", "Major"));
     }
     // One job seeker's rows stay together, in the order of his cities and certificates.
-    if (degree)
-        return where.statement("select Employee.* from Employee, Employee_City, Employee_Degree",
-                               "Employee.ID, Employee_City.City, Employee_Degree.DegreeID, Employee_Degree.Major");
-    return where.statement("select Employee.* from Employee, Employee_City",
-                           "Employee.ID, Employee_City.City");
+    QStringList tables = {"Employee", "Employee_City"};
+    QString orderBy = "Employee.ID, Employee_City.City";
+    if (degree) {
+        tables << "Employee_Degree";
+        orderBy += ", Employee_Degree.DegreeID, Employee_Degree.Major";
+    }
+    const QString select = "select Employee.*";
+    Statement search = where.statement(select + " from " + tables.join(", "), orderBy);
+    const MatchCondition narrower = candidates(job);
+    if (!narrower.text.isEmpty()) {
+        where.addFixed("Employee.ID = Candidate.ID");
+        const Statement keys = where.joinedInOrder(narrower, select, QStringList{"Candidate"} + tables, orderBy);
+        search.keysText = keys.text;
+        search.keysValues = keys.values;
+    }
+    return search;
 }
