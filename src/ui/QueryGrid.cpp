@@ -65,7 +65,7 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
-    // The model has already reset (and the view with it) when the query reports a move.
+    // The model has already taken the new rows (and the view with them) when the query reports a move.
     connect(&query, &Query::changed, this, &QueryGrid::followQuery);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { moveQuery(current); });

@@ -371,14 +371,20 @@ void TestEmployersBrowser::jobsFollowTheEmployerInPlace()
 {
     TestDatabase db;
     const qint64 acme = db.addEmployer({{"Title", "Acme"}});
+    const qint64 dale = db.addEmployer({{"Title", "Dale"}});
     const qint64 beta = db.addEmployer({{"Title", "Beta"}});
     const qint64 dry = db.addEmployer({{"Title", "Dry"}});
     const qint64 driver = db.addJob(acme, {{"Job", "Driver"}, {"Requests", 2}});
     const qint64 cook = db.addJob(acme, {{"Job", "Cook"}, {"Requests", 1}});
     const qint64 welder = db.addJob(acme, {{"Job", "Welder"}, {"Requests", 3}});
+    const qint64 miller = db.addJob(dale, {{"Job", "Miller"}, {"Requests", 6}});
+    const qint64 tanner = db.addJob(dale, {{"Job", "Tanner"}, {"Requests", 7}});
     const qint64 baker = db.addJob(beta, {{"Job", "Baker"}, {"Requests", 4}});
     db.addJob(dry, {{"Job", "Mason"}, {"Requests", 0}});
     const auto job = [](qint64 id, const QString& title) { return QStringList{QString::number(id), title}; };
+    const QList<QStringList> acmeJobs = {job(driver, "Driver"), job(cook, "Cook"), job(welder, "Welder")};
+    const QList<QStringList> daleJobs = {job(miller, "Miller"), job(tanner, "Tanner")};
+    const QList<QStringList> betaJobs = {job(baker, "Baker")};
     UiScript ui;
     TEmployersList w;
     operatorsList().apply();
@@ -391,28 +397,28 @@ void TestEmployersBrowser::jobsFollowTheEmployerInPlace()
             QTest::keyClick(employers, key);
             QCOMPARE(shown.rows(), expected);
             QCOMPARE(jobs->model()->rowCount(), expected.size());
+            // The first job is current, selected and shown in the details.
             QCOMPARE(w.findChild<Query*>("JobQuery")->position(), 0);
             QCOMPARE(jobs->selectionModel()->isRowSelected(0), !expected.isEmpty());
             QCOMPARE(jobs->selectionModel()->selectedRows().size(), expected.isEmpty() ? 0 : 1);
             QCOMPARE(text(w, "DBEdit5"), requests);
             QCOMPARE(w.focusWidget(), employers);
         };
-        const QList<QStringList> acmeJobs = {job(driver, "Driver"), job(cook, "Cook"), job(welder, "Welder")};
         QCOMPARE(shown.rows(), acmeJobs);
-        // The job on screen is the last of three when the employer's one job takes its place.
+        // The job on screen is the third, a place the next employer's two jobs do not reach.
         jobs->selectRow(2);
         QCOMPARE(text(w, "DBEdit5"), "3");
         employers->setFocus();
-        movesTo(Qt::Key_Down, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Down, daleJobs, "6");
+        movesTo(Qt::Key_Down, betaJobs, "4");
         movesTo(Qt::Key_Down, {}, "");
-        movesTo(Qt::Key_Up, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Up, betaJobs, "4");
+        movesTo(Qt::Key_Up, daleJobs, "6");
         movesTo(Qt::Key_Up, acmeJobs, "2");
-        movesTo(Qt::Key_Down, {job(baker, "Baker")}, "4");
-        movesTo(Qt::Key_Down, {}, "");
         // Another desk renames and raises the first job and fills the last.
         db.onOtherDesk({QString("UPDATE Job SET Job = 'Lorry Driver', Requests = 5 WHERE ID = %1").arg(driver),
                         QString("UPDATE Job SET Requests = 0 WHERE ID = %1").arg(welder)});
-        movesTo(Qt::Key_Up, {job(baker, "Baker")}, "4");
+        movesTo(Qt::Key_Down, daleJobs, "6");
         movesTo(Qt::Key_Up, {job(driver, "Lorry Driver"), job(cook, "Cook")}, "5");
         // The rows were read in place: the grid was never reset.
         QCOMPARE(shown.resets, 0);
