@@ -148,10 +148,14 @@ const QStringList kVersion2Indexes = {
 // Version 4: the statistics read running counts (Tally.h) instead of counting; an
 // employer's search narrows its job seekers by their requested job, walking the
 // distinct jobs of those waiting and reading each job's waiting job seekers in key
-// order from one index that holds all it needs.
+// order from one index that holds all it needs. A recipient's reports come in key
+// order from their index, so the first page of the operator's reports reads a page,
+// not all of them (SQLite's index holds the key already; PostgreSQL's did not).
 const QStringList kVersion4Indexes = {
     "DROP INDEX Employee_WaitingJob",
     "CREATE INDEX Employee_WaitingJobID ON Employee (Job, Found, ID) WHERE Found = FALSE",
+    "DROP INDEX Report_For",
+    "CREATE INDEX Report_ForID ON Report (\"For\", ReportID)",
 };
 
 // A table keyed by a text of its own: the city's name, the account that failed to sign in.

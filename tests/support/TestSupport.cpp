@@ -473,7 +473,8 @@ QStringList undoSchemaTo(int version, Engine engine)
                     undo << "DROP TRIGGER " + table + "_Tally_" + event;
         }
         undo << "DROP TABLE WaitingTally" << "DROP TABLE OpenTally" << "DROP INDEX Employee_WaitingJobID"
-             << "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE";
+             << "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE" << "DROP INDEX Report_ForID"
+             << "CREATE INDEX Report_For ON Report (\"For\")";
     }
     if (version < 3)
         undo << "DROP TABLE SignInFailure";
