@@ -25,12 +25,20 @@ constexpr std::size_t kBatchesWaiting = 24;
 // Spreadsheets read _xHHHH_ in a text cell as the character HHHH: libxlsxwriter writes
 // control characters so. A text that holds such a sequence itself keeps it when its
 // underscore is written as _x005F_.
-QString cellText(const QString& text)
+const QRegularExpression& escapeLike()
 {
-    static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    if (!text.contains(u'_') || !text.contains(QLatin1String("_x")))
-        return text;
-    return QString(text).replace(escapeLike, QStringLiteral("_x005F_"));
+    static const QRegularExpression pattern(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    return pattern;
+}
+
+bool needsEscapeLikeGuard(const QString& text)
+{
+    return text.contains(u'_') && text.contains(escapeLike());
+}
+
+QString withEscapeLikeGuarded(QString text)
+{
+    return text.replace(escapeLike(), QStringLiteral("_x005F_"));
 }
 
 // Characters of a UTF-8 text, as libxlsxwriter counts them against a cell's room.
@@ -206,18 +214,24 @@ void XlsxWriter::addCell(int column, const QVariant& value)
         m_cells->add(Cells::Kind::Number, column, value.toDouble());
     else if (isFlagCell(value))
         m_cells->add(Cells::Kind::Flag, column, value.toBool() ? 1 : 0);
-    else if (const QString text = value.toString(); !text.isEmpty())
-        addText(column, cellText(text));
+    else if (value.typeId() == QMetaType::QString) // read in place, not copied
+        addText(column, *static_cast<const QString*>(value.constData()));
+    else
+        addText(column, value.toString());
 }
 
 // Encodes the text straight into the batch: exports write millions of cells.
 void XlsxWriter::addText(int column, const QString& text)
 {
+    if (text.isEmpty())
+        return;
+    const QString guarded = needsEscapeLikeGuard(text) ? withEscapeLikeGuarded(text) : QString();
+    const QString& cell = guarded.isNull() ? text : guarded;
     QByteArray& texts = m_cells->texts;
     const qsizetype start = texts.size();
-    texts.resize(start + m_utf8.requiredSpace(text.size()) + 1);
+    texts.resize(start + m_utf8.requiredSpace(cell.size()) + 1);
     char* const begin = texts.data() + start;
-    char* const end = m_utf8.appendToBuffer(begin, text);
+    char* const end = m_utf8.appendToBuffer(begin, cell);
     *end = '\0';
     const bool fits = end - begin <= kMaxCellCharacters || characters(begin, end) <= kMaxCellCharacters;
     texts.truncate(end + 1 - texts.constData());
@@ -238,7 +252,11 @@ void XlsxWriter::endRow()
 
 void XlsxWriter::handOver()
 {
-    m_sheet->write(std::exchange(m_cells, std::make_unique<Cells>()));
+    // The next batch is about as large as this one: room for it at once.
+    auto next = std::make_unique<Cells>();
+    next->cells.reserve(m_cells->cells.size());
+    next->texts.reserve(m_cells->texts.size());
+    m_sheet->write(std::exchange(m_cells, std::move(next)));
 }
 
 bool XlsxWriter::close()
