@@ -153,8 +153,9 @@ void TEmployeesList::FormShow()
 void TEmployeesList::DataSource1DataChange()
 {
     const QString filter = "EmployeeID = " + QString::number(m_query->readInt("ID"));
-    m_cityQuery->setFilter(filter);
-    m_degreeQuery->setFilter(filter);
+    // The grids follow the job seeker in place: a move repaints their rows, not the grids.
+    m_cityQuery->setFilter(filter, Query::Refilter::InPlace);
+    m_degreeQuery->setFilter(filter, Query::Refilter::InPlace);
     const bool married = m_query->readBool("Married");
     m_childNoBox->setEnabled(married);
     m_childNoLabel->setEnabled(married);
