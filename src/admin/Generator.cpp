@@ -4,6 +4,7 @@
 #include "database/DbError.h"
 #include "database/PasswordHash.h"
 #include "database/Schema.h"
+#include "database/Tally.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -184,6 +185,14 @@ qint64 maxId(const QString& table)
     if (!query.exec("SELECT max(ID) FROM " + table) || !query.next())
         throw DbError::fromSql(query.lastError());
     return query.value(0).toLongLong();
+}
+
+void runAll(const QStringList& statements)
+{
+    QSqlQuery query(Database::connection());
+    for (const QString& statement : statements)
+        if (!query.exec(statement))
+            throw DbError::fromSql(query.lastError());
 }
 
 QStringList tableColumn(const QString& statement)
@@ -620,11 +629,13 @@ Summary generate(const Options& options)
     Summary summary;
     Database::transact([&] {
         summary = Summary();
+        runAll(Tally::pause(Database::engine()));
         Filler filler(options);
         filler.addEmployers(options.employers, summary);
         filler.addEmployees(options.employees, summary);
         filler.addDecisions(summary);
         filler.flush();
+        runAll(Tally::resume(Database::engine()));
         Database::continueKeysAfterLargest();
     });
     return summary;

@@ -146,6 +146,21 @@ QStringList triggers(Engine engine)
     return engine == Engine::Postgres ? postgresTriggers() : sqliteTriggers();
 }
 
+QStringList pause(Engine engine)
+{
+    QStringList statements;
+    for (const QString table : {"Employee", "Job", "Employer"})
+        for (const QString event : {"Insert", "Delete", "Update"})
+            statements << "DROP TRIGGER " + table + "_Tally_" + event +
+                              (engine == Engine::Postgres ? " ON " + table : QString());
+    return statements;
+}
+
+QStringList resume(Engine engine)
+{
+    return triggers(engine) + recount();
+}
+
 QStringList recount()
 {
     return {

@@ -20,4 +20,11 @@ QStringList triggers(Engine engine);
 // The statements that count both tallies afresh from the tables.
 QStringList recount();
 
+// For a bulk load in one transaction: the statements that drop the triggers, and those
+// that make them again and count afresh, to be run before and after it in the same
+// transaction. A row at a time, the triggers would cost more than the load. On
+// PostgreSQL the tables stay locked to other sessions until the transaction ends.
+QStringList pause(Engine engine);
+QStringList resume(Engine engine);
+
 } // namespace Tally

@@ -235,6 +235,10 @@ void TestGenerate::runningCountsMatchTheTables()
     KARVEL_COMPARE_TALLIES();
     QVERIFY(!TallyCheck::keptWaiting().isEmpty());
     QVERIFY(!TallyCheck::keptOpen().isEmpty());
+    // The load counted once at its end; the database keeps counting after it.
+    db.addEmployee({{"Job", "Cook"}});
+    db.addJob(db.addEmployer(), {{"Location", "Oslo"}, {"Requests", 2}});
+    KARVEL_COMPARE_TALLIES();
 }
 
 void TestGenerate::sameSeedSameRows()
