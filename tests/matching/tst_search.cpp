@@ -35,23 +35,13 @@ void addSearcher(TestDatabase& db, qint64 employee, const QStringList& cities, c
     }
 }
 
-QList<qint64> ids(const Statement& statement)
+// The IDs of the rows, read whole; or as the results list reads them, keys first (from
+// the statement's narrower start when it has one) and then the rows by their keys.
+QList<qint64> ids(const Statement& statement, Query::Reading reading = Query::Reading::Whole)
 {
     Query q;
-    q.setStatement(statement);
-    q.open();
-    QList<qint64> result;
-    for (q.first(); !q.eof(); q.next())
-        result << q.readInt("ID");
-    return result;
-}
-
-// The IDs of the rows as the results list reads them: keys first (from the statement's
-// narrower start when it has one), then the rows by their keys.
-QList<qint64> idsByKeys(const Statement& statement)
-{
-    Query q;
-    q.setReading(Query::Reading::Keys, "ID");
+    // Read whole, the rows keep the statement's own order.
+    q.setReading(reading, reading == Query::Reading::Keys ? QStringLiteral("ID") : QString());
     q.setStatement(statement);
     q.open();
     QList<qint64> result;
@@ -523,7 +513,7 @@ void TestSearch::keysFromTheNarrowerStartAreTheSearchs()
     QCOMPARE(!search.keysText.isEmpty(), narrowed);
     const QList<qint64> found = ids(search);
     QVERIFY(!found.isEmpty() || QTest::currentDataTag() == QByteArray("a job nobody asks for"));
-    QCOMPARE(idsByKeys(search), found);
+    QCOMPARE(ids(search, Query::Reading::Keys), found);
 }
 
 void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()
