@@ -112,7 +112,9 @@ MatchCondition candidates(const Query& job)
         with.text += "CityCandidate (ID) AS (SELECT EmployeeID FROM Employee_City WHERE City = ? UNION ALL "
                      "SELECT EmployeeID FROM Employee_City WHERE City IS NULL),\n";
         with.values << city;
-        sides << "CityCandidate";
+        // First: PostgreSQL keeps the first side in its hash table, and a city's job
+        // seekers are fewer than a requested job's.
+        sides.prepend("CityCandidate");
     }
     if (sides.isEmpty())
         return {};
