@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -159,12 +160,18 @@ void TestLiveDesks::aBurstIsToldOnce()
     QSignalSpy told(&watch, &ChangeWatch::changed);
     QObject user;
     watch.start(&user);
+    QElapsedTimer burst;
+    burst.start();
     for (int i = 0; i < 20; ++i)
         other.commit({QString("insert into City (Name) values ('Burst %1')").arg(i)});
+    // A loaded machine spreads the commits over more of the watch's 250 ms windows.
+    const int windows = int(burst.elapsed() / 250);
     QTRY_VERIFY_WITH_TIMEOUT(told.count() > 0, kFollowMs);
     QTest::qWait(1500);
-    // Once, or twice when the burst spans one of SQLite's looks at the file.
-    QVERIFY2(told.count() <= 2, qPrintable(QString::number(told.count())));
+    // Once per window the burst spans, once more when it spans one of SQLite's looks at
+    // the file; never once per commit.
+    QVERIFY2(told.count() <= 2 + windows && told.count() < 20,
+             qPrintable(QString("%1 times in %2 windows").arg(told.count()).arg(windows)));
     watch.stop(&user);
 }
 
