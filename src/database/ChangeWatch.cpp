@@ -1,6 +1,7 @@
 #include "ChangeWatch.h"
 
 #include "CommandDeadline.h"
+#include "Connection.h"
 #include "Database.h"
 #include "DbError.h"
 
@@ -29,9 +30,12 @@ QString nextConnectionName()
 
 } // namespace
 
-QString ChangeWatch::channel()
+QString ChangeWatch::channel(const QSqlDatabase& db)
 {
-    return QStringLiteral("karvel_changes");
+    QSqlQuery query(db);
+    if (!query.exec("SELECT " + Connection::changeChannel()) || !query.next())
+        return {};
+    return query.value(0).toString();
 }
 
 QString ChangeWatch::applicationName()
@@ -95,8 +99,9 @@ bool ChangeWatch::subscribe()
     QSqlQuery naming(m_db);
     if (!naming.exec("SET application_name = '" + applicationName() + "'"))
         return false;
+    const QString name = channel(m_db);
     QSqlDriver* driver = m_db.driver();
-    if (!driver->subscribeToNotification(channel()))
+    if (name.isEmpty() || !driver->subscribeToNotification(name))
         return false;
     connect(driver, &QSqlDriver::notification, this, &ChangeWatch::heard);
     return true;

@@ -18,9 +18,9 @@ class ChangeWatch : public QObject
     Q_OBJECT
 
 public:
-    // The PostgreSQL channel on which committed work is announced (pg_notify takes the
-    // same spelling).
-    static QString channel();
+    // The PostgreSQL channel on which committed work is announced to the session of
+    // `db` (Connection::changeChannel, as the server spells it there).
+    static QString channel(const QSqlDatabase& db);
     // How the listener's connection names itself in the server's list of sessions.
     static QString applicationName();
 

@@ -36,6 +36,12 @@ void limitLockWaits(QSqlDatabase& db, Engine engine)
 
 } // namespace
 
+QString Connection::changeChannel()
+{
+    // A digest keeps the name within the server's 63 bytes, whatever the schema's name.
+    return QStringLiteral("'karvel_changes_' || md5(coalesce(current_schema(), ''))");
+}
+
 Connection::Connection(const QString& name, const DatabaseLocation& location)
     : m_name(name), m_location(location)
 {
@@ -178,7 +184,7 @@ void Connection::transact(const std::function<void()>& work)
                 // Other desks hear of the change once it is committed, never before,
                 // and never when it is rolled back.
                 if (m_location.engine == Engine::Postgres)
-                    run(m_db, QStringLiteral("SELECT pg_notify('karvel_changes', '')"));
+                    run(m_db, "SELECT pg_notify(" + changeChannel() + ", '')");
                 commit();
             } catch (...) {
                 rollback();

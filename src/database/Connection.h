@@ -21,6 +21,11 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // On PostgreSQL, the channel on which every committed unit of work is announced, as
+    // an expression the server evaluates: one channel per schema, so that agencies kept
+    // in schemas of one database do not hear each other's work.
+    static QString changeChannel();
+
     QSqlDatabase db() const { return m_db; }
     const QString& name() const { return m_name; }
     Engine engine() const { return m_location.engine; }

@@ -1,3 +1,4 @@
+#include "database/ChangeWatch.h"
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Fetch.h"
@@ -72,7 +73,7 @@ public:
     explicit OtherDeskWatch(TestDatabase& db) : m_db(db.otherDesk("watch"))
     {
         if (onPostgres()) {
-            m_db.driver()->subscribeToNotification("karvel_changes");
+            m_db.driver()->subscribeToNotification(ChangeWatch::channel(m_db));
             QObject::connect(m_db.driver(), &QSqlDriver::notification, [this] { ++m_notified; });
         } else {
             m_version = dataVersion();

@@ -1,5 +1,6 @@
 #include "app/Forms.h"
 #include "database/ChangeWatch.h"
+#include "database/Connection.h"
 #include "matching/ReportU.h"
 #include "navigation/SysOpHomeU.h"
 #include "session/Global.h"
@@ -45,7 +46,7 @@ public:
         for (const QString& statement : statements)
             run(statement);
         if (onPostgres())
-            run("SELECT pg_notify('karvel_changes', '')");
+            run("SELECT pg_notify(" + Connection::changeChannel() + ", '')");
         QVERIFY(m_db.commit());
     }
 
@@ -122,6 +123,7 @@ class TestLiveDesks : public QObject
 private slots:
     void listensWhileAnyUserWantsIt();
     void aBurstIsToldOnce();
+    void anotherSchemasWorkIsNotHeard();
     void homeCountsOtherDesksRequests();
     void readerStopsADecisionTakenElsewhere();
     void arrivalAfterADecidedRequestLeadsNextToIt();
@@ -172,6 +174,26 @@ void TestLiveDesks::aBurstIsToldOnce()
     // the file; never once per commit.
     QVERIFY2(told.count() <= 2 + windows && told.count() < 20,
              qPrintable(QString("%1 times in %2 windows").arg(told.count()).arg(windows)));
+    watch.stop(&user);
+}
+
+// Agencies kept in schemas of one PostgreSQL database each hear their own desks only.
+void TestLiveDesks::anotherSchemasWorkIsNotHeard()
+{
+    if (!onPostgres())
+        QSKIP("SQLite keeps one agency per file.");
+    TestDatabase db;
+    SecondDesk other(db);
+    ChangeWatch watch;
+    QSignalSpy told(&watch, &ChangeWatch::changed);
+    QObject user;
+    watch.start(&user);
+    const QString elsewhere = QString("karvel_test_elsewhere_%1").arg(QCoreApplication::applicationPid());
+    other.commit({"CREATE SCHEMA " + elsewhere, "SET LOCAL search_path = " + elsewhere});
+    QTest::qWait(1000);
+    QCOMPARE(told.count(), 0);
+    other.commit({"DROP SCHEMA " + elsewhere});
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, kFollowMs);
     watch.stop(&user);
 }
 
