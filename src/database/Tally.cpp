@@ -35,49 +35,69 @@ QString addTo(const QString& tally, const QString& label, const QString& changes
         .arg(tally, label, changes);
 }
 
-// SQLite: one row's change at a time, from NEW and OLD.
-QString waitingChange(const QString& row, int sign)
+// Where the rows a trigger sees come from: SQLite names one row NEW or OLD, PostgreSQL
+// a statement's rows as a transition table, read as a table.
+enum class Rows { OneRow, Table };
+
+// A table whose writes move a tally, and the (label, change) rows that its rows named
+// `row` move, each counted with `sign`.
+struct Watched {
+    QString table;
+    QString tally;
+    QString label;
+    QString columns; // the columns an update must touch to move the tally (SQLite)
+    std::function<QString(const QString& row, Rows rows, int sign)> changes;
+};
+
+QString from(const QString& row, Rows rows)
 {
-    return addTo("WaitingTally", "Job",
-                 QString("SELECT %1.Job, %2 WHERE %3").arg(row).arg(sign).arg(waiting(row)));
+    return rows == Rows::Table ? " FROM " + row : QString();
 }
 
-QString jobChange(const QString& row, int sign)
+const std::vector<Watched>& watched()
 {
-    return addTo("OpenTally", "City",
-                 QString("SELECT %1.Location, %2 * %1.Requests WHERE %3").arg(row).arg(sign).arg(openJob(row)));
+    static const std::vector<Watched> tables = {
+        {"Employee", "WaitingTally", "Job", "Found, \"Password\", Job",
+         [](const QString& row, Rows rows, int sign) {
+             return QString("SELECT %1.Job, %2%3 WHERE %4").arg(row).arg(sign).arg(from(row, rows), waiting(row));
+         }},
+        {"Job", "OpenTally", "City", "EmployerID, Requests, Location",
+         [](const QString& row, Rows rows, int sign) {
+             return QString("SELECT %1.Location, %2 * %1.Requests%3 WHERE %4")
+                 .arg(row)
+                 .arg(sign)
+                 .arg(from(row, rows), openJob(row));
+         }},
+        // An employer's open jobs, by city.
+        {"Employer", "OpenTally", "City", "ID, \"Password\"",
+         [](const QString& row, Rows rows, int sign) {
+             const QString jobs = rows == Rows::Table ? "%1 JOIN Job ON Job.EmployerID = %1.ID WHERE"
+                                                      : "Job WHERE Job.EmployerID = %1.ID AND";
+             return QString("SELECT Job.Location, %2 * Job.Requests FROM " + jobs +
+                            " Job.Requests > 0 AND Job.Location <> '' AND %3")
+                 .arg(row)
+                 .arg(sign)
+                 .arg(liveEmployer(row));
+         }},
+    };
+    return tables;
 }
 
 QStringList sqliteTriggers()
 {
-    struct Watched {
-        QString table;
-        QString columns; // the columns an update must touch to move the tally
-        std::function<QString(const QString&, int)> change;
-    };
-    // SQLite names the row NEW or OLD; the employer's jobs are joined from a one-row select.
-    const auto employerChange = [](const QString& row, int sign) {
-        return addTo("OpenTally", "City",
-                     QString("SELECT Job.Location, %2 * sum(Job.Requests) FROM Job WHERE Job.EmployerID = %1.ID "
-                             "AND Job.Requests > 0 AND Job.Location <> '' AND %3 GROUP BY Job.Location")
-                         .arg(row)
-                         .arg(sign)
-                         .arg(liveEmployer(row)));
-    };
-    const std::vector<Watched> watched = {
-        {"Employee", "Found, \"Password\", Job", waitingChange},
-        {"Job", "EmployerID, Requests, Location", jobChange},
-        {"Employer", "ID, \"Password\"", employerChange},
-    };
+    // One row's change at a time; SQLite adds a label's rows one by one.
     QStringList statements;
-    for (const Watched& w : watched) {
+    for (const Watched& w : watched()) {
+        const auto change = [&](const QString& row, int sign) {
+            return addTo(w.tally, w.label, w.changes(row, Rows::OneRow, sign));
+        };
         const QString name = w.table + "_Tally_";
         statements << "CREATE TRIGGER " + name + "Insert AFTER INSERT ON " + w.table + " BEGIN " +
-                          w.change("NEW", 1) + "; END"
+                          change("NEW", 1) + "; END"
                    << "CREATE TRIGGER " + name + "Delete AFTER DELETE ON " + w.table + " BEGIN " +
-                          w.change("OLD", -1) + "; END"
+                          change("OLD", -1) + "; END"
                    << "CREATE TRIGGER " + name + "Update AFTER UPDATE OF " + w.columns + " ON " + w.table +
-                          " BEGIN " + w.change("OLD", -1) + "; " + w.change("NEW", 1) + "; END";
+                          " BEGIN " + change("OLD", -1) + "; " + change("NEW", 1) + "; END";
     }
     return statements;
 }
@@ -85,49 +105,22 @@ QStringList sqliteTriggers()
 QStringList postgresTriggers()
 {
     // One statement's rows at a time, from its transition tables: a bulk insert moves
-    // each label's row once.
-    struct Watched {
-        QString table;
-        QString tally;
-        QString label;
-        std::function<QString(const QString&, int)> changes; // (label, change) rows of a transition table
-    };
-    const std::vector<Watched> watched = {
-        {"Employee", "WaitingTally", "Job",
-         [](const QString& rows, int sign) {
-             return QString("SELECT %1.Job, %2 FROM %1 WHERE %3").arg(rows).arg(sign).arg(waiting(rows));
-         }},
-        {"Job", "OpenTally", "City",
-         [](const QString& rows, int sign) {
-             return QString("SELECT %1.Location, %2 * %1.Requests FROM %1 WHERE %3")
-                 .arg(rows)
-                 .arg(sign)
-                 .arg(openJob(rows));
-         }},
-        {"Employer", "OpenTally", "City",
-         [](const QString& rows, int sign) {
-             return QString("SELECT Job.Location, %2 * Job.Requests FROM %1 JOIN Job ON Job.EmployerID = %1.ID "
-                            "WHERE Job.Requests > 0 AND Job.Location <> '' AND %3")
-                 .arg(rows)
-                 .arg(sign)
-                 .arg(liveEmployer(rows));
-         }},
-    };
+    // each label's row once (PostgreSQL updates a row at most once per statement).
     QStringList statements;
-    for (const Watched& w : watched) {
-        const QString function = "karvel_tally_" + w.table.toLower();
+    for (const Watched& w : watched()) {
         const auto summed = [&](const QString& changes) {
             return addTo(w.tally, w.label,
                          "SELECT Label, sum(Change) FROM (" + changes +
                              ") AS Changes (Label, Change) GROUP BY Label HAVING sum(Change) <> 0");
         };
+        const QString added = w.changes("Added", Rows::Table, 1);
+        const QString removed = w.changes("Removed", Rows::Table, -1);
+        const QString function = "karvel_tally_" + w.table.toLower();
         statements << "CREATE OR REPLACE FUNCTION " + function +
                           "() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n"
                           "  IF TG_OP = 'INSERT' THEN\n    " +
-                          summed(w.changes("Added", 1)) +
-                          ";\n  ELSIF TG_OP = 'DELETE' THEN\n    " + summed(w.changes("Removed", -1)) +
-                          ";\n  ELSE\n    " +
-                          summed(w.changes("Removed", -1) + " UNION ALL " + w.changes("Added", 1)) +
+                          summed(added) + ";\n  ELSIF TG_OP = 'DELETE' THEN\n    " + summed(removed) +
+                          ";\n  ELSE\n    " + summed(removed + " UNION ALL " + added) +
                           ";\n  END IF;\n  RETURN NULL;\nEND\n$$";
         const QString trigger = "CREATE TRIGGER " + w.table + "_Tally_";
         const QString each = " FOR EACH STATEMENT EXECUTE FUNCTION " + function + "()";
@@ -149,10 +142,10 @@ QStringList triggers(Engine engine)
 QStringList pause(Engine engine)
 {
     QStringList statements;
-    for (const QString table : {"Employee", "Job", "Employer"})
+    for (const Watched& w : watched())
         for (const QString event : {"Insert", "Delete", "Update"})
-            statements << "DROP TRIGGER " + table + "_Tally_" + event +
-                              (engine == Engine::Postgres ? " ON " + table : QString());
+            statements << "DROP TRIGGER " + w.table + "_Tally_" + event +
+                              (engine == Engine::Postgres ? " ON " + w.table : QString());
     return statements;
 }
 
