@@ -3,7 +3,7 @@
 # Qt Charts' CMake package needs Qt OpenGL's, which qt6-charts-dev does not bring.
 PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libsodium-dev
           qt6-charts-dev libqt6opengl6-dev libsqlite3-dev libpq-dev fonts-dejavu-core xvfb xauth sqlite3 postgresql
-          postgresql-common libxlsxwriter-dev unzip openssl
+          postgresql-common libxlsxwriter-dev libminizip-dev unzip openssl
           # The Debian package (scripts/package) and its test: makers and validators.
           dpkg-dev help2man lintian desktop-file-utils appstream)
 

@@ -6,6 +6,7 @@
 #include "ui/logic/XlsxWriter.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,7 @@ private slots:
     void fileIsPrivateAndAppearsWhole();
     void filterDecidesTheType_data();
     void filterDecidesTheType();
+    void partsDeflateAtTheFastestLevel();
 };
 
 namespace {
@@ -233,3 +235,20 @@ void TestXlsxWriter::filterDecidesTheType()
 
 KARVEL_TEST_MAIN(TestXlsxWriter)
 #include "tst_xlsxwriter.moc"
+
+void TestXlsxWriter::partsDeflateAtTheFastestLevel()
+{
+    // The writer's own stand-in for minizip's call must be the one libxlsxwriter reaches:
+    // if the program stopped exporting it, the sheet would silently deflate at the default
+    // level again, and a large export would take half as long again. The level is written
+    // into each entry's flags, which zipinfo reads.
+    QTemporaryDir folder;
+    const QString path = written(folder, {"Text"}, {{"a"}, {"b"}});
+    QProcess zipinfo;
+    zipinfo.start("zipinfo", {"-v", path, "xl/worksheets/sheet1.xml"});
+    QVERIFY(zipinfo.waitForFinished(30000));
+    QCOMPARE(zipinfo.exitCode(), 0);
+    const QString details = QString::fromUtf8(zipinfo.readAllStandardOutput());
+    static const QRegularExpression subtype(R"(compression sub-type \(deflation\):\s+(\S+))");
+    QCOMPARE(subtype.match(details).captured(1), "superfast");
+}

@@ -9,7 +9,9 @@
 #include <thread>
 #include <utility>
 #include <vector>
+#include <dlfcn.h>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace {
 
@@ -276,4 +278,30 @@ QString XlsxWriter::errorString() const
     if (m_sheet->error() == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
         return QStringLiteral("the list has more rows than a spreadsheet holds (%1)").arg(LXW_ROW_MAX);
     return QString::fromUtf8(lxw_strerror(m_sheet->error()));
+}
+
+// libxlsxwriter deflates the parts of a workbook when it is closed, one after another on
+// one core, at zlib's default level, and takes no level of its own: the sheet of a large
+// export (a gigabyte of XML for a million rows) takes longer to deflate so than all its
+// rows take to read. Its zip library, minizip, is a shared library of its own, so this
+// definition is the one libxlsxwriter's calls reach (a program's own symbols are bound
+// before its libraries'); it asks minizip for zlib's fastest level instead, which
+// deflates such a sheet in two fifths of the time into a file a third larger, and hands
+// everything else on unchanged.
+extern "C" int zipOpenNewFileInZip4_64(zipFile file, const char* filename, const zip_fileinfo* zipfi,
+                                       const void* extrafield_local, uInt size_extrafield_local,
+                                       const void* extrafield_global, uInt size_extrafield_global,
+                                       const char* comment, int method, int level, int raw, int windowBits,
+                                       int memLevel, int strategy, const char* password, uLong crcForCrypting,
+                                       uLong versionMadeBy, uLong flagBase, int zip64)
+{
+    using Open = decltype(&zipOpenNewFileInZip4_64);
+    static const auto minizips = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "zipOpenNewFileInZip4_64"));
+    if (!minizips)
+        return ZIP_INTERNALERROR;
+    if (method == Z_DEFLATED && level == Z_DEFAULT_COMPRESSION)
+        level = Z_BEST_SPEED;
+    return minizips(file, filename, zipfi, extrafield_local, size_extrafield_local, extrafield_global,
+                    size_extrafield_global, comment, method, level, raw, windowBits, memLevel, strategy, password,
+                    crcForCrypting, versionMadeBy, flagBase, zip64);
 }
