@@ -158,6 +158,14 @@ const QStringList kVersion4Indexes = {
     "CREATE INDEX Report_ForID ON Report (\"For\", ReportID)",
 };
 
+// Version 5: a job seeker's search narrows the open jobs by their title, walking the
+// distinct titles of open jobs and reading each matching title's jobs of his cities
+// from one index. The open jobs of a city alone come from Job_Location.
+const QStringList kVersion5Indexes = {
+    "DROP INDEX Job_Open",
+    "CREATE INDEX Job_OpenTitle ON Job (Job, Location, ID) WHERE Requests > 0",
+};
+
 // A table keyed by a text of its own: the city's name, the account that failed to sign in.
 bool isTextKey(const Table& table, const Column& column)
 {
@@ -342,6 +350,8 @@ QStringList upgrade(int from, Engine engine)
         statements += kVersion2Indexes;
     if (from == 3)
         statements += kVersion4Indexes + Tally::triggers(engine) + Tally::recount();
+    if (from == 4)
+        statements += kVersion5Indexes;
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

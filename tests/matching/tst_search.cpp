@@ -104,6 +104,8 @@ private slots:
     void resultsInKeyOrder();
     void keysFromTheNarrowerStartAreTheSearchs_data();
     void keysFromTheNarrowerStartAreTheSearchs();
+    void jobKeysFromTheNarrowerStartAreTheSearchs_data();
+    void jobKeysFromTheNarrowerStartAreTheSearchs();
     void walkingResultsWhileAnotherDeskChangesRows_data();
     void walkingResultsWhileAnotherDeskChangesRows();
     void userDataTravelsOnlyAsBoundValues();
@@ -514,6 +516,68 @@ void TestSearch::keysFromTheNarrowerStartAreTheSearchs()
     const QList<qint64> found = ids(search);
     QVERIFY(!found.isEmpty() || QTest::currentDataTag() == QByteArray("a job nobody asks for"));
     QCOMPARE(ids(search, Query::Reading::Keys), found);
+}
+
+void TestSearch::jobKeysFromTheNarrowerStartAreTheSearchs_data()
+{
+    QTest::addColumn<QVariantMap>("employee");
+    QTest::addColumn<QStringList>("cities");
+    QTest::addColumn<bool>("narrowed"); // the search has a narrower start for its keys
+    QTest::addColumn<int>("moreTitles"); // open jobs with titles of their own, added
+    QTest::newRow("job and city") << QVariantMap{{"Job", "driver"}} << QStringList{"Paris"} << true << 0;
+    QTest::newRow("several cities, one twice")
+        << QVariantMap{{"Job", "DRIVER"}} << QStringList{"Paris", "Rome", "Oslo", "Rome"} << true << 0;
+    QTest::newRow("an empty city beside one") << QVariantMap{{"Job", "cook"}} << QStringList{"", "Paris"} << true << 0;
+    QTest::newRow("no requested job") << QVariantMap{{"Job", kNull}} << QStringList{"Paris"} << false << 0;
+    QTest::newRow("an empty requested job") << QVariantMap{{"Job", ""}} << QStringList{"Paris"} << false << 0;
+    QTest::newRow("no city") << QVariantMap{{"Job", "driver"}} << QStringList{} << false << 0;
+    QTest::newRow("a job nobody offers") << QVariantMap{{"Job", "Pilot"}} << QStringList{"Paris"} << true << 0;
+    QTest::newRow("% and _ literally") << QVariantMap{{"Job", "50%_off"}} << QStringList{"Paris"} << true << 0;
+    QTest::newRow("a short text") << QVariantMap{{"Job", "d"}} << QStringList{"Paris", "Lima"} << true << 0;
+    // More distinct titles than the walk takes: those after its last are read as well.
+    QTest::newRow("titles beyond the walk") << QVariantMap{{"Job", "driver"}} << QStringList{"Paris"} << true << 4100;
+}
+
+// The keys of a job seeker's search come from the open jobs whose title and city can
+// match, and are exactly the search's own, whatever jobs the agency holds.
+void TestSearch::jobKeysFromTheNarrowerStartAreTheSearchs()
+{
+    QFETCH(QVariantMap, employee);
+    QFETCH(QStringList, cities);
+    QFETCH(bool, narrowed);
+    QFETCH(int, moreTitles);
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Job", kNull}});
+    db.addJob(employer, {{"Job", "Truck driver"}});
+    db.addJob(employer, {{"Job", "Driver"}, {"Location", kNull}});
+    db.addJob(employer, {{"Job", kNull}, {"Location", kNull}});
+    db.addJob(employer, {{"Job", "driver"}, {"Location", "Rome"}});
+    db.addJob(employer, {{"Job", "Driver"}, {"Requests", 0}});
+    db.addJob(employer, {{"Job", "Senior Driver"}, {"Location", "Oslo"}});
+    db.addJob(employer, {{"Job", "50%_off"}});
+    db.addJob(employer, {{"Job", "50X_off"}});
+    db.addJob(employer, {{"Job", ""}});
+    db.addJob(employer, {{"Job", "Cook"}});
+    db.addJob(employer, {{"Job", "cook"}, {"Location", kNull}});
+    db.addJob(employer, {{"Job", "Driver"}, {"Location", "Lima"}});
+    if (moreTitles > 0)
+        db.exec("INSERT INTO Job (EmployerID, Requests, Job, Location, Shift1, Shift2, Shift3, Filled) "
+                "WITH RECURSIVE N (I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM N WHERE I < ?) "
+                "SELECT ?, 1, 'Zone ' || I || CASE WHEN I % 2 = 1 THEN ' driver' ELSE ' cook' END, 'Paris', "
+                "FALSE, TRUE, FALSE, 0 FROM N",
+                {moreTitles, employer});
+    const qint64 searcher = db.addEmployee(employee);
+    addSearcher(db, searcher, cities, {});
+
+    const Statement search = jobStatementFor(searcher);
+    QCOMPARE(!search.keysText.isEmpty(), narrowed);
+    const QList<qint64> found = ids(search);
+    QCOMPARE(ids(search, Query::Reading::Keys), found);
+    const QByteArray tag = QTest::currentDataTag();
+    QVERIFY(!found.isEmpty() || tag == "a job nobody offers" || tag == "no city");
+    if (moreTitles > 0)
+        QVERIFY(found.contains(db.scalar("SELECT max(ID) FROM Job WHERE Job LIKE 'Zone % driver'").toLongLong()));
 }
 
 void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()

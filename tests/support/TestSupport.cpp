@@ -462,6 +462,8 @@ int fileMode(const QString& path)
 QStringList undoSchemaTo(int version, Engine engine)
 {
     QStringList undo;
+    if (version < 5)
+        undo << "DROP INDEX Job_OpenTitle" << "CREATE INDEX Job_Open ON Job (Location, Requests) WHERE Requests > 0";
     if (version < 4) {
         // The running counts and what keeps them.
         if (engine == Engine::Postgres) {

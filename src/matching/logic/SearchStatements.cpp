@@ -49,10 +49,8 @@ MatchCondition shiftGroup(const Query& searcher, const QString& searchedTable)
     return anyOf(members);
 }
 
-// Any of the searcher's cities, or none named by the job. One list instead of one
-// "Location IS NULL OR Location = ?" per city: each of those would read the jobs
-// without a city again.
-MatchCondition cityGroup(Query& cities)
+// The searcher's city names, each once, without the empty ones.
+QVariantList cityNames(Query& cities)
 {
     QVariantList names;
     for (cities.first(); !cities.eof(); cities.next()) {
@@ -60,11 +58,23 @@ MatchCondition cityGroup(Query& cities)
         if (!city.isEmpty() && !names.contains(city))
             names << city;
     }
+    return names;
+}
+
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(", ");
+}
+
+// Any of the searcher's cities, or none named by the job. One list instead of one
+// "Location IS NULL OR Location = ?" per city: each of those would read the jobs
+// without a city again.
+MatchCondition cityGroup(const QVariantList& names)
+{
     if (names.isEmpty())
         return {"FALSE", {}};
     const QString location = sqlColumn({"Job", "Location"});
-    const QStringList marks(names.size(), QStringLiteral("?"));
-    return {'(' + location + " IS NULL OR " + location + " IN (" + marks.join(", ") + "))", names};
+    return {'(' + location + " IS NULL OR " + location + " IN (" + placeholders(names.size()) + "))", names};
 }
 
 MatchCondition certificateGroup(Query& certificates)
@@ -77,8 +87,9 @@ MatchCondition certificateGroup(Query& certificates)
     return anyOf(members);
 }
 
-// The distinct requested jobs of waiting job seekers are walked one index step each:
-// beyond this many (the running count tells), the walk would cost more than it saves.
+// The distinct requested jobs of waiting job seekers, and the distinct titles of open
+// jobs, are walked one index step each: beyond this many, the walk would cost more than
+// it saves.
 constexpr qint64 kMostJobsWalked = 4096;
 
 // The job seekers an employer's search can find, as the two conditions that indexes
@@ -128,6 +139,47 @@ MatchCondition candidates(const Query& job)
     return with;
 }
 
+// The open jobs a job seeker's search can find, as its title and cities narrow them:
+// the distinct titles of open jobs are walked one index step each (Job_OpenTitle), and
+// for each title that holds his requested job, and for jobs without a title, the jobs of
+// his cities and those without a city come from ranges of the same index. Beyond
+// kMostJobsWalked titles the walk stops, and every title after the last one walked is a
+// candidate. Each branch is implied by the search's own conditions, which still hold
+// whole, so the rows are the same; the search then reads the jobs of a few titles
+// instead of every open job of his cities. Empty when the title does not narrow.
+MatchCondition jobCandidates(const Query& employee, const QVariantList& cities)
+{
+    const QString requested = employee.readText("Job");
+    if (requested.isEmpty() || cities.isEmpty())
+        return {};
+    const MatchCondition like = MatchCriterion(true, {"OpenTitle", "Job"}, "like", requested);
+    MatchCondition with{"WITH RECURSIVE OpenTitle (Job, Step) AS (SELECT min(Job), 1 FROM Job WHERE Requests > 0 "
+                        "UNION ALL SELECT (SELECT min(Later.Job) FROM Job AS Later WHERE Later.Requests > 0 AND "
+                        "Later.Job > OpenTitle.Job), Step + 1 FROM OpenTitle WHERE OpenTitle.Job IS NOT NULL AND "
+                        "Step < ?),\n"
+                        "Title (Job) AS (SELECT Job FROM OpenTitle WHERE " +
+                            like.text +
+                            "),\n"
+                            "TitlesAfter (Job) AS (SELECT Job FROM OpenTitle WHERE Step = ?),\n",
+                        {kMostJobsWalked}};
+    with.values += like.values;
+    with.values << kMostJobsWalked;
+    // Each title's part joined to each city's, in the order the index holds them.
+    const QStringList titleParts = {"Job AS Opening WHERE Opening.Job IS NULL",
+                                    "Title CROSS JOIN Job AS Opening WHERE Opening.Job = Title.Job",
+                                    "TitlesAfter CROSS JOIN Job AS Opening WHERE Opening.Job > TitlesAfter.Job"};
+    QStringList branches;
+    for (const QString& title : titleParts) {
+        branches << "SELECT Opening.ID FROM " + title + " AND Opening.Requests > 0 AND Opening.Location IS NULL";
+        branches << "SELECT Opening.ID FROM " + title + " AND Opening.Requests > 0 AND Opening.Location IN (" +
+                        placeholders(cities.size()) + ")";
+        with.values += cities;
+    }
+    with.text += "Candidate (ID) AS MATERIALIZED (" + branches.join("\nUNION ALL ") + "\nORDER BY 1 LIMIT ?)";
+    with.values << std::numeric_limits<qint64>::max();
+    return with;
+}
+
 // A job requires a degree when its Degree is greater than 0.
 bool requiresDegree(const Query& job)
 {
@@ -141,11 +193,12 @@ Statement JobSearchStatement(const Query& employee, Query& cities, Query& certif
     const auto field = [&](bool keep, const QString& column, const QString& op, const QString& source) {
         return FieldCriterion(employee, keep, {"Job", column}, op, source);
     };
+    const QVariantList names = cityNames(cities);
     Conditions where;
     where.addFixed("Job.Requests > 0");
     where.add(field(true, "Job", "like", "Job"));
     where.add(field(true, "Salary", ">=", "Salary"));
-    where.add(cityGroup(cities));
+    where.add(cityGroup(names));
     where.add(certificateGroup(certificates));
     where.add(shiftGroup(employee, "Job"));
     where.add(field(true, "Min. Age", "<=", "Age"));
@@ -153,7 +206,15 @@ Statement JobSearchStatement(const Query& employee, Query& cities, Query& certif
     where.add(field(true, "Sex", "=", "Sex"));
     where.add(field(true, "Min. Experience Years", "<=", "ExperienceYears"));
     where.add(field(true, "Experties", "like", "Experties"));
-    return where.statement("select * from Job", "Job.ID");
+    Statement search = where.statement("select * from Job", "Job.ID");
+    const MatchCondition narrower = jobCandidates(employee, names);
+    if (!narrower.text.isEmpty()) {
+        where.addFixed("Job.ID = Candidate.ID");
+        const Statement keys = where.joinedInOrder(narrower, "select Job.*", {"Candidate", "Job"}, "Job.ID");
+        search.keysText = keys.text;
+        search.keysValues = keys.values;
+    }
+    return search;
 }
 
 Statement EmployeeSearchStatement(const Query& job)
