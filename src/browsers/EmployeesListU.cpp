@@ -2,6 +2,7 @@
 
 #include "BrowserControls.h"
 #include "database/Query.h"
+#include "database/Tally.h"
 #include "database/TextOrder.h"
 #include "session/Global.h"
 #include "ui/Controls.h"
@@ -20,6 +21,17 @@ namespace {
 
 const QString kDefaultStatement = QStringLiteral("select * from Employee where Found = FALSE;");
 const QString kCaption = QStringLiteral("Employees");
+
+// The operator's list: the job seekers not placed. The database keeps its length, so
+// going to its end reads one row to count it, whatever the agency's size.
+Statement operatorsList()
+{
+    Statement list(kDefaultStatement);
+    const Statement count = Tally::unplacedCount();
+    list.countText = count.text;
+    list.countValues = count.values;
+    return list;
+}
 
 } // namespace
 
@@ -138,7 +150,7 @@ void TEmployeesList::FormShow()
     // several times, rows no key tells apart: their keys are counted a stretch at a time
     // in key order, their rows read a page at a time by those keys.
     m_query->setReading(g.ResultsMode ? Query::Reading::Keys : Query::Reading::Pages, QStringLiteral("ID"));
-    m_query->setStatement(g.RecordSql.isEmpty() ? Statement(kDefaultStatement) : g.RecordSql);
+    m_query->setStatement(g.RecordSql.isEmpty() ? operatorsList() : g.RecordSql);
     m_query->setFilter(g.RecordFilter);
     m_query->open();
     for (Query* details : {m_cityQuery, m_degreeQuery})

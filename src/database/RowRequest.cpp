@@ -77,6 +77,8 @@ Statement RowRequest::all() const
 
 Statement RowRequest::count() const
 {
+    if (!base.countText.isEmpty() && filterColumn.isEmpty())
+        return Statement(base.countText, base.countValues);
     return from("SELECT count(*)");
 }
 

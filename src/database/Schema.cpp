@@ -103,6 +103,7 @@ const std::vector<Table> kTables = {
     // Running counts for the statistics, kept by triggers (see Tally.h).
     {"WaitingTally", {{"Job", T::Text}, {"Amount", T::Integer}}, 4},
     {"OpenTally", {{"City", T::Text}, {"Amount", T::Integer}}, 4},
+    {"ListTally", {{"List", T::Text}, {"Amount", T::Integer}}, 6},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -145,7 +146,8 @@ const QStringList kVersion2Indexes = {
     "CREATE INDEX Employer_Expired ON Employer (ID) WHERE \"Password\" = 'out'",
 };
 
-// Version 4: the statistics read running counts (Tally.h) instead of counting; an
+// Version 4: the statistics read running counts (Tally.h; version 6 makes the triggers
+// that keep them) instead of counting; an
 // employer's search narrows its job seekers by their requested job, walking the
 // distinct jobs of those waiting and reading each job's waiting job seekers in key
 // order from one index that holds all it needs. A recipient's reports come in key
@@ -171,7 +173,8 @@ bool isTextKey(const Table& table, const Column& column)
 {
     return (table.name == "City" && column.name == "Name") ||
            (table.name == "SignInFailure" && column.name == "Account") ||
-           (table.name == "WaitingTally" && column.name == "Job") || (table.name == "OpenTally" && column.name == "City");
+           (table.name == "WaitingTally" && column.name == "Job") || (table.name == "OpenTally" && column.name == "City") ||
+           (table.name == "ListTally" && column.name == "List");
 }
 
 QString sqliteColumn(const Table& table, const Column& column)
@@ -349,9 +352,14 @@ QStringList upgrade(int from, Engine engine)
     if (from == 1)
         statements += kVersion2Indexes;
     if (from == 3)
-        statements += kVersion4Indexes + Tally::triggers(engine) + Tally::recount();
+        statements += kVersion4Indexes;
     if (from == 4)
         statements += kVersion5Indexes;
+    // Version 6: the operator's list of job seekers has a running count, so that going to
+    // its end does not count it. The triggers of the running counts are made by the last
+    // version that changed them, in place of those an earlier version made, and count afresh.
+    if (from == 5)
+        statements += Tally::pause(engine) + Tally::resume(engine);
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

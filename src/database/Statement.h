@@ -13,6 +13,10 @@ struct Statement {
     // them from it; the rows themselves come from `text`.
     QString keysText;
     QVariantList keysValues;
+    // Optional: a statement whose one row holds the number of rows of `text`, kept by
+    // the database, for a list that needs its length without a filter of its own.
+    QString countText;
+    QVariantList countValues;
 
     Statement() = default;
     Statement(QString statementText, QVariantList boundValues = {})

@@ -61,6 +61,13 @@ const std::vector<Watched>& watched()
          [](const QString& row, Rows rows, int sign) {
              return QString("SELECT %1.Job, %2%3 WHERE %4").arg(row).arg(sign).arg(from(row, rows), waiting(row));
          }},
+        {"Employee", "ListTally", "List", "Found",
+         [](const QString& row, Rows rows, int sign) {
+             return QString("SELECT '%1', %2%3 WHERE %4.Found = FALSE")
+                 .arg(kUnplacedList)
+                 .arg(sign)
+                 .arg(from(row, rows), row);
+         }},
         {"Job", "OpenTally", "City", "EmployerID, Requests, Location",
          [](const QString& row, Rows rows, int sign) {
              return QString("SELECT %1.Location, %2 * %1.Requests%3 WHERE %4")
@@ -83,20 +90,49 @@ const std::vector<Watched>& watched()
     return tables;
 }
 
+// The watched tables, each once, in order.
+QStringList watchedTables()
+{
+    QStringList tables;
+    for (const Watched& w : watched())
+        if (!tables.contains(w.table))
+            tables << w.table;
+    return tables;
+}
+
+// What the changes of the rows named `row` of `table` add to each tally, one statement
+// per tally, built by `statement`.
+QStringList perTally(const QString& table, const std::function<QString(const Watched&)>& statement)
+{
+    QStringList statements;
+    for (const Watched& w : watched())
+        if (w.table == table)
+            statements << statement(w);
+    return statements;
+}
+
 QStringList sqliteTriggers()
 {
-    // One row's change at a time; SQLite adds a label's rows one by one.
+    // One row's change at a time; SQLite adds a label's rows one by one. An update moves
+    // the tallies only when it touches a column that one of them counts by.
     QStringList statements;
-    for (const Watched& w : watched()) {
+    for (const QString& table : watchedTables()) {
         const auto change = [&](const QString& row, int sign) {
-            return addTo(w.tally, w.label, w.changes(row, Rows::OneRow, sign));
+            return perTally(table, [&](const Watched& w) {
+                       return addTo(w.tally, w.label, w.changes(row, Rows::OneRow, sign));
+                   }).join("; ");
         };
-        const QString name = w.table + "_Tally_";
-        statements << "CREATE TRIGGER " + name + "Insert AFTER INSERT ON " + w.table + " BEGIN " +
-                          change("NEW", 1) + "; END"
-                   << "CREATE TRIGGER " + name + "Delete AFTER DELETE ON " + w.table + " BEGIN " +
-                          change("OLD", -1) + "; END"
-                   << "CREATE TRIGGER " + name + "Update AFTER UPDATE OF " + w.columns + " ON " + w.table +
+        QStringList columns;
+        for (const QString& each : perTally(table, [](const Watched& w) { return w.columns; }))
+            for (const QString& column : each.split(", "))
+                if (!columns.contains(column))
+                    columns << column;
+        const QString name = table + "_Tally_";
+        statements << "CREATE TRIGGER " + name + "Insert AFTER INSERT ON " + table + " BEGIN " + change("NEW", 1) +
+                          "; END"
+                   << "CREATE TRIGGER " + name + "Delete AFTER DELETE ON " + table + " BEGIN " + change("OLD", -1) +
+                          "; END"
+                   << "CREATE TRIGGER " + name + "Update AFTER UPDATE OF " + columns.join(", ") + " ON " + table +
                           " BEGIN " + change("OLD", -1) + "; " + change("NEW", 1) + "; END";
     }
     return statements;
@@ -107,32 +143,40 @@ QStringList postgresTriggers()
     // One statement's rows at a time, from its transition tables: a bulk insert moves
     // each label's row once (PostgreSQL updates a row at most once per statement).
     QStringList statements;
-    for (const Watched& w : watched()) {
-        const auto summed = [&](const QString& changes) {
-            return addTo(w.tally, w.label,
-                         "SELECT Label, sum(Change) FROM (" + changes +
-                             ") AS Changes (Label, Change) GROUP BY Label HAVING sum(Change) <> 0");
+    for (const QString& table : watchedTables()) {
+        const auto summed = [&](const std::function<QString(const Watched&)>& changes) {
+            return perTally(table, [&](const Watched& w) {
+                       return addTo(w.tally, w.label,
+                                    "SELECT Label, sum(Change) FROM (" + changes(w) +
+                                        ") AS Changes (Label, Change) GROUP BY Label HAVING sum(Change) <> 0");
+                   }).join(";\n    ");
         };
-        const QString added = w.changes("Added", Rows::Table, 1);
-        const QString removed = w.changes("Removed", Rows::Table, -1);
-        const QString function = "karvel_tally_" + w.table.toLower();
+        const auto added = [](const Watched& w) { return w.changes("Added", Rows::Table, 1); };
+        const auto removed = [](const Watched& w) { return w.changes("Removed", Rows::Table, -1); };
+        const QString function = "karvel_tally_" + table.toLower();
         statements << "CREATE OR REPLACE FUNCTION " + function +
                           "() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n"
                           "  IF TG_OP = 'INSERT' THEN\n    " +
                           summed(added) + ";\n  ELSIF TG_OP = 'DELETE' THEN\n    " + summed(removed) +
-                          ";\n  ELSE\n    " + summed(removed + " UNION ALL " + added) +
+                          ";\n  ELSE\n    " +
+                          summed([&](const Watched& w) { return removed(w) + " UNION ALL " + added(w); }) +
                           ";\n  END IF;\n  RETURN NULL;\nEND\n$$";
-        const QString trigger = "CREATE TRIGGER " + w.table + "_Tally_";
+        const QString trigger = "CREATE TRIGGER " + table + "_Tally_";
         const QString each = " FOR EACH STATEMENT EXECUTE FUNCTION " + function + "()";
-        statements << trigger + "Insert AFTER INSERT ON " + w.table + " REFERENCING NEW TABLE AS Added" + each
-                   << trigger + "Delete AFTER DELETE ON " + w.table + " REFERENCING OLD TABLE AS Removed" + each
-                   << trigger + "Update AFTER UPDATE ON " + w.table +
+        statements << trigger + "Insert AFTER INSERT ON " + table + " REFERENCING NEW TABLE AS Added" + each
+                   << trigger + "Delete AFTER DELETE ON " + table + " REFERENCING OLD TABLE AS Removed" + each
+                   << trigger + "Update AFTER UPDATE ON " + table +
                           " REFERENCING OLD TABLE AS Removed NEW TABLE AS Added" + each;
     }
     return statements;
 }
 
 } // namespace
+
+Statement unplacedCount()
+{
+    return {"SELECT Amount FROM ListTally WHERE List = ?", {kUnplacedList}};
+}
 
 QStringList triggers(Engine engine)
 {
@@ -142,10 +186,10 @@ QStringList triggers(Engine engine)
 QStringList pause(Engine engine)
 {
     QStringList statements;
-    for (const Watched& w : watched())
+    for (const QString& table : watchedTables())
         for (const QString event : {"Insert", "Delete", "Update"})
-            statements << "DROP TRIGGER " + w.table + "_Tally_" + event +
-                              (engine == Engine::Postgres ? " ON " + w.table : QString());
+            statements << "DROP TRIGGER IF EXISTS " + table + "_Tally_" + event +
+                              (engine == Engine::Postgres ? " ON " + table : QString());
     return statements;
 }
 
@@ -160,6 +204,9 @@ QStringList recount()
         "DELETE FROM WaitingTally",
         "INSERT INTO WaitingTally (Job, Amount) SELECT Employee.Job, count(*) FROM Employee WHERE " +
             waiting("Employee") + " GROUP BY Employee.Job",
+        "DELETE FROM ListTally",
+        QString("INSERT INTO ListTally (List, Amount) SELECT '%1', count(*) FROM Employee WHERE Found = FALSE")
+            .arg(kUnplacedList),
         "DELETE FROM OpenTally",
         "INSERT INTO OpenTally (City, Amount) SELECT Job.Location, sum(Job.Requests) FROM Job WHERE " + openJob("Job") +
             " GROUP BY Job.Location",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine.h"
+#include "Statement.h"
 
 #include <QStringList>
 
@@ -9,21 +10,28 @@
 // - WaitingTally: per requested job, the job seekers waiting for a placement (not
 //   found, not expired, a job named);
 // - OpenTally: per city, the open positions of jobs whose employer exists and has not
-//   expired.
+//   expired;
+// - ListTally: per list, its rows: the job seekers not placed (the operator's list).
 // Triggers on Employee, Job and Employer keep them; any writer, the program, an import
 // or a hand edit, moves them alike.
 namespace Tally {
 
+inline constexpr char kUnplacedList[] = "UnplacedEmployees";
+
+// The number of job seekers not placed, whether expired or not: one row.
+Statement unplacedCount();
+
 // The statements that create the triggers (functions too, on PostgreSQL).
 QStringList triggers(Engine engine);
 
-// The statements that count both tallies afresh from the tables.
+// The statements that count every tally afresh from the tables.
 QStringList recount();
 
-// For a bulk load in one transaction: the statements that drop the triggers, and those
-// that make them again and count afresh, to be run before and after it in the same
-// transaction. A row at a time, the triggers would cost more than the load. On
-// PostgreSQL the tables stay locked to other sessions until the transaction ends.
+// For a bulk load in one transaction, or a change of the triggers: the statements that
+// drop the triggers (those that exist), and those that make them again and count
+// afresh, to be run before and after it in the same transaction. A row at a time, the
+// triggers would cost more than a load. On PostgreSQL the tables stay locked to other
+// sessions until the transaction ends.
 QStringList pause(Engine engine);
 QStringList resume(Engine engine);
 

@@ -1,6 +1,7 @@
 #include "database/Database.h"
 #include "database/DbError.h"
 #include "database/Query.h"
+#include "database/Tally.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ private slots:
     void emptyResultSetReadsDefaults();
     void nextOnLastRowSetsEndAndKeepsRow();
     void filterThatKeepsNoRow();
+    void endOfAListTakesItsKeptCountOnlyUnfiltered();
     void filterForms_data();
     void filterForms();
     void unsupportedFilterIsRefused_data();
@@ -73,6 +75,31 @@ void TestQuery::nextOnLastRowSetsEndAndKeepsRow()
     q.last();
     QCOMPARE(q.readText("First Name"), "B");
     QCOMPARE(q.readInt("ID"), 2);
+}
+
+// A list whose statement carries a count the database keeps goes to its end by that
+// count; filtered, it counts its own rows, which the kept count does not know.
+void TestQuery::endOfAListTakesItsKeptCountOnlyUnfiltered()
+{
+    TestDatabase db;
+    for (int i = 1; i <= 5; ++i)
+        db.addEmployee({{"Found", i == 2}});
+    Statement list("select * from Employee where Found = FALSE;");
+    const Statement kept = Tally::unplacedCount();
+    list.countText = kept.text;
+    list.countValues = kept.values;
+    Query q;
+    q.setReading(Query::Reading::Pages, "ID");
+    q.setFiltered(true);
+    q.setStatement(list);
+    q.open();
+    q.last();
+    QCOMPARE(q.rowCount(), 4);
+    QCOMPARE(q.readInt("ID"), 5);
+    q.setFilter("ID = 3");
+    q.last();
+    QCOMPARE(q.rowCount(), 1);
+    QCOMPARE(q.readInt("ID"), 3);
 }
 
 void TestQuery::filterThatKeepsNoRow()

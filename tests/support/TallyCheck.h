@@ -7,8 +7,9 @@
 
 // The running counts the database keeps, against the same counts taken from the tables
 // the way the operator's lists show them: waiting job seekers by requested job (not
-// found, not expired, a job named) and open positions by city (open jobs with a city
-// whose employer exists and has not expired).
+// found, not expired, a job named), open positions by city (open jobs with a city whose
+// employer exists and has not expired) and the job seekers not placed (the operator's
+// list).
 namespace TallyCheck {
 
 // The rows of `statement` (label `column`, Amount), leaving out what amounts to nothing.
@@ -34,6 +35,17 @@ inline QMap<QString, qint64> countedOpen()
                    "(Employer.\"Password\" IS NULL OR Employer.\"Password\" <> 'out') GROUP BY Job.Location");
 }
 
+inline qint64 countedUnplaced()
+{
+    return TestSupport::rows("SELECT count(*) AS Amount FROM Employee WHERE Found = FALSE").value(0).value("Amount")
+        .toLongLong();
+}
+
+inline qint64 keptUnplaced()
+{
+    return TestSupport::rows("SELECT Amount FROM ListTally").value(0).value("Amount").toLongLong();
+}
+
 inline QMap<QString, qint64> keptWaiting()
 {
     return amounts("Job", "SELECT Job, Amount FROM WaitingTally");
@@ -49,6 +61,7 @@ inline QMap<QString, qint64> keptOpen()
     do {                                                                                                           \
         QCOMPARE(TallyCheck::keptWaiting(), TallyCheck::countedWaiting());                                        \
         QCOMPARE(TallyCheck::keptOpen(), TallyCheck::countedOpen());                                              \
+        QCOMPARE(TallyCheck::keptUnplaced(), TallyCheck::countedUnplaced());                                      \
     } while (false)
 
 } // namespace TallyCheck

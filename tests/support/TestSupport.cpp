@@ -462,10 +462,9 @@ int fileMode(const QString& path)
 QStringList undoSchemaTo(int version, Engine engine)
 {
     QStringList undo;
-    if (version < 5)
-        undo << "DROP INDEX Job_OpenTitle" << "CREATE INDEX Job_Open ON Job (Location, Requests) WHERE Requests > 0";
-    if (version < 4) {
-        // The running counts and what keeps them.
+    if (version < 6) {
+        // What keeps the running counts; an older database's triggers are made again by
+        // the upgrade.
         if (engine == Engine::Postgres) {
             for (const QString table : {"employee", "job", "employer"})
                 undo << "DROP FUNCTION karvel_tally_" + table + "() CASCADE";
@@ -474,6 +473,11 @@ QStringList undoSchemaTo(int version, Engine engine)
                 for (const QString event : {"Insert", "Delete", "Update"})
                     undo << "DROP TRIGGER " + table + "_Tally_" + event;
         }
+        undo << "DROP TABLE ListTally";
+    }
+    if (version < 5)
+        undo << "DROP INDEX Job_OpenTitle" << "CREATE INDEX Job_Open ON Job (Location, Requests) WHERE Requests > 0";
+    if (version < 4) {
         undo << "DROP TABLE WaitingTally" << "DROP TABLE OpenTally" << "DROP INDEX Employee_WaitingJobID"
              << "CREATE INDEX Employee_WaitingJob ON Employee (Job) WHERE Found = FALSE" << "DROP INDEX Report_ForID"
              << "CREATE INDEX Report_For ON Report (\"For\")";
