@@ -104,6 +104,7 @@ const std::vector<Table> kTables = {
     {"WaitingTally", {{"Job", T::Text}, {"Amount", T::Integer}}, 4},
     {"OpenTally", {{"City", T::Text}, {"Amount", T::Integer}}, 4},
     {"ListTally", {{"List", T::Text}, {"Amount", T::Integer}}, 6},
+    {"WaitingCityTally", {{"City", T::Text}, {"Job", T::Text}, {"EmployeeID", T::Integer}, {"Amount", T::Integer}}, 6},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -356,10 +357,13 @@ QStringList upgrade(int from, Engine engine)
     if (from == 4)
         statements += kVersion5Indexes;
     // Version 6: the operator's list of job seekers has a running count, so that going to
-    // its end does not count it. The triggers of the running counts are made by the last
-    // version that changed them, in place of those an earlier version made, and count afresh.
+    // its end does not count it; an employer's search reads the job seekers of a city and
+    // requested job from one range of a running set. The triggers of the running counts
+    // are made by the last version that changed them, in place of those an earlier
+    // version made, and count afresh.
     if (from == 5)
-        statements += Tally::pause(engine) + Tally::resume(engine);
+        statements << "CREATE UNIQUE INDEX WaitingCityTally_Label ON WaitingCityTally (City, Job, EmployeeID)"
+                   << Tally::pause(engine) << Tally::resume(engine);
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

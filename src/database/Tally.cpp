@@ -25,14 +25,23 @@ QString openJob(const QString& row)
         .arg(row, liveEmployer("Employer"));
 }
 
+// The positions 1 to n of a label of n columns ("City, Job, EmployeeID").
+QString positions(const QString& label)
+{
+    QStringList numbers;
+    for (qsizetype n = 1; n <= label.count(',') + 1; ++n)
+        numbers << QString::number(n);
+    return numbers.join(", ");
+}
+
 // Adds the (label, change) rows of `changes` to a tally, creating a label's row on its
 // first count. Rows come in label order, so that two writers take the rows' locks in
 // the same order.
 QString addTo(const QString& tally, const QString& label, const QString& changes)
 {
-    return QString("INSERT INTO %1 (%2, Amount) %3 ORDER BY 1 "
+    return QString("INSERT INTO %1 (%2, Amount) %3 ORDER BY %4 "
                    "ON CONFLICT (%2) DO UPDATE SET Amount = %1.Amount + excluded.Amount")
-        .arg(tally, label, changes);
+        .arg(tally, label, changes, positions(label));
 }
 
 // Where the rows a trigger sees come from: SQLite names one row NEW or OLD, PostgreSQL
@@ -40,7 +49,7 @@ QString addTo(const QString& tally, const QString& label, const QString& changes
 enum class Rows { OneRow, Table };
 
 // A table whose writes move a tally, and the (label, change) rows that its rows named
-// `row` move, each counted with `sign`.
+// `row` move, each counted with `sign`. A label may be of several columns.
 struct Watched {
     QString table;
     QString tally;
@@ -67,6 +76,27 @@ const std::vector<Watched>& watched()
                  .arg(kUnplacedList)
                  .arg(sign)
                  .arg(from(row, rows), row);
+         }},
+        // A job seeker not placed, once per city row, with his requested job; NULL as ''
+        // so that the label's columns are unique.
+        {"Employee", "WaitingCityTally", kWaitingCityLabel, "ID, Found, Job",
+         [](const QString& row, Rows rows, int sign) {
+             const QString cities = rows == Rows::Table
+                                        ? "%1 JOIN Employee_City ON Employee_City.EmployeeID = %1.ID WHERE"
+                                        : "Employee_City WHERE Employee_City.EmployeeID = %1.ID AND";
+             return QString("SELECT coalesce(Employee_City.City, ''), coalesce(%1.Job, ''), %1.ID, %2 FROM " +
+                            cities + " %1.Found = FALSE")
+                 .arg(row)
+                 .arg(sign);
+         }},
+        {"Employee_City", "WaitingCityTally", kWaitingCityLabel, "EmployeeID, City",
+         [](const QString& row, Rows rows, int sign) {
+             const QString seekers = rows == Rows::Table ? "%1 JOIN Employee ON Employee.ID = %1.EmployeeID WHERE"
+                                                         : "Employee WHERE Employee.ID = %1.EmployeeID AND";
+             return QString("SELECT coalesce(%1.City, ''), coalesce(Employee.Job, ''), %1.EmployeeID, %2 FROM " +
+                            seekers + " Employee.Found = FALSE")
+                 .arg(row)
+                 .arg(sign);
          }},
         {"Job", "OpenTally", "City", "EmployerID, Requests, Location",
          [](const QString& row, Rows rows, int sign) {
@@ -147,8 +177,8 @@ QStringList postgresTriggers()
         const auto summed = [&](const std::function<QString(const Watched&)>& changes) {
             return perTally(table, [&](const Watched& w) {
                        return addTo(w.tally, w.label,
-                                    "SELECT Label, sum(Change) FROM (" + changes(w) +
-                                        ") AS Changes (Label, Change) GROUP BY Label HAVING sum(Change) <> 0");
+                                    "SELECT " + w.label + ", sum(Change) FROM (" + changes(w) + ") AS Changes (" +
+                                        w.label + ", Change) GROUP BY " + w.label + " HAVING sum(Change) <> 0");
                    }).join(";\n    ");
         };
         const auto added = [](const Watched& w) { return w.changes("Added", Rows::Table, 1); };
@@ -207,6 +237,11 @@ QStringList recount()
         "DELETE FROM ListTally",
         QString("INSERT INTO ListTally (List, Amount) SELECT '%1', count(*) FROM Employee WHERE Found = FALSE")
             .arg(kUnplacedList),
+        "DELETE FROM WaitingCityTally",
+        QString("INSERT INTO WaitingCityTally (%1, Amount) SELECT coalesce(Employee_City.City, ''), "
+                "coalesce(Employee.Job, ''), Employee_City.EmployeeID, count(*) FROM Employee_City JOIN Employee ON "
+                "Employee.ID = Employee_City.EmployeeID WHERE Employee.Found = FALSE GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
+            .arg(kWaitingCityLabel),
         "DELETE FROM OpenTally",
         "INSERT INTO OpenTally (City, Amount) SELECT Job.Location, sum(Job.Requests) FROM Job WHERE " + openJob("Job") +
             " GROUP BY Job.Location",

@@ -11,12 +11,16 @@
 //   found, not expired, a job named);
 // - OpenTally: per city, the open positions of jobs whose employer exists and has not
 //   expired;
-// - ListTally: per list, its rows: the job seekers not placed (the operator's list).
-// Triggers on Employee, Job and Employer keep them; any writer, the program, an import
+// - ListTally: per list, its rows: the job seekers not placed (the operator's list);
+// - WaitingCityTally: per city, requested job and job seeker, the city rows of job
+//   seekers not placed (a NULL city or job as ''), read in that order by an employer's
+//   search. A row that falls to 0 stays until the next count afresh.
+// Triggers on Employee, Employee_City, Job and Employer keep them; any writer, the program, an import
 // or a hand edit, moves them alike.
 namespace Tally {
 
 inline constexpr char kUnplacedList[] = "UnplacedEmployees";
+inline constexpr char kWaitingCityLabel[] = "City, Job, EmployeeID";
 
 // The number of job seekers not placed, whether expired or not: one row.
 Statement unplacedCount();

@@ -33,12 +33,18 @@ struct Agency {
         db.addJob(expired, {{"Location", "Paris"}, {"Requests", 5}});
         db.addJob(live + expired + 100, {{"Location", "Nice"}, {"Requests", 6}});
         cook = db.addEmployee({{"Job", "Cook"}});
-        db.addEmployee({{"Job", "Cook"}});
-        db.addEmployee({{"Job", "Driver"}});
-        db.addEmployee({{"Job", "Driver"}, {"Found", true}});
-        db.addEmployee({{"Job", "Welder"}, {"Password", "out"}});
-        db.addEmployee({{"Job", kNull}});
-        db.addEmployee({{"Job", ""}});
+        const qint64 cook2 = db.addEmployee({{"Job", "Cook"}});
+        const qint64 driver = db.addEmployee({{"Job", "Driver"}});
+        const qint64 placed = db.addEmployee({{"Job", "Driver"}, {"Found", true}});
+        const qint64 welder = db.addEmployee({{"Job", "Welder"}, {"Password", "out"}});
+        const qint64 anyJob = db.addEmployee({{"Job", kNull}});
+        const qint64 emptyJob = db.addEmployee({{"Job", ""}});
+        // City rows: two of one city, one without a city, one empty, one of a job seeker
+        // who is not there.
+        for (const auto& [employee, city] : std::initializer_list<std::pair<qint64, QVariant>>{
+                 {cook, "Paris"}, {cook, "Lyon"}, {cook2, kNull}, {driver, "Paris"}, {driver, "Paris"},
+                 {placed, "Paris"}, {welder, "Lyon"}, {anyJob, "Paris"}, {emptyJob, ""}, {emptyJob + 100, "Nice"}})
+            db.exec("INSERT INTO Employee_City (EmployeeID, City) VALUES (?, ?)", {employee, city});
     }
 };
 
@@ -64,6 +70,9 @@ void TestTally::startsFromTheRowsThatCount()
     using Counts = QMap<QString, qint64>;
     QCOMPARE(TallyCheck::keptWaiting(), (Counts{{"Cook", 2}, {"Driver", 1}}));
     QCOMPARE(TallyCheck::keptOpen(), (Counts{{"Lyon", 2}, {"Paris", 3}}));
+    QCOMPARE(TallyCheck::keptUnplaced(), 6);
+    QCOMPARE(TallyCheck::keptWaitingCities().size(), 7);
+    KARVEL_COMPARE_TALLIES();
 }
 
 void TestTally::followsEveryWrite_data()
@@ -87,9 +96,15 @@ void TestTally::followsEveryWrite_data()
                                               "UPDATE Job SET EmployerID = %2 WHERE ID = %4"};
     QTest::newRow("many rows at once") << QStringList{"UPDATE Job SET Requests = Requests + 1",
                                                       "UPDATE Employee SET Found = NOT Found"};
+    QTest::newRow("city rows changed") << QStringList{
+        "INSERT INTO Employee_City (EmployeeID, City) VALUES (%3, 'Nice'), (%3, NULL), (%3, 'Paris')",
+        "UPDATE Employee_City SET City = 'Rome' WHERE City = 'Paris'",
+        "UPDATE Employee_City SET City = NULL WHERE City = 'Lyon'",
+        "UPDATE Employee_City SET EmployeeID = %3 WHERE City IS NULL", "DELETE FROM Employee_City WHERE EmployeeID = %3"};
     QTest::newRow("deletions") << QStringList{"DELETE FROM Employee WHERE Job = 'Cook'",
+                                              "DELETE FROM Employee_City WHERE City = 'Paris'",
                                               "DELETE FROM Job WHERE ID = %4", "DELETE FROM Employer WHERE ID = %1",
-                                              "DELETE FROM Job"};
+                                              "DELETE FROM Job", "DELETE FROM Employee_City"};
     QTest::newRow("employer row added for orphaned jobs")
         << QStringList{"INSERT INTO Employer (ID, \"Password\", Title)" + Schema::explicitKeys(TestSupport::testEngine()) +
                        " SELECT max(EmployerID), 'x', 'Back' FROM Job"};

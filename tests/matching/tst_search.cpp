@@ -506,6 +506,7 @@ void TestSearch::keysFromTheNarrowerStartAreTheSearchs()
     addSearcher(db, db.addEmployee({{"Job", ""}}), {"Paris"}, {});
     addSearcher(db, db.addEmployee({{"Job", "Cook"}}), {"Oslo"}, {"3:Physics"});
     addSearcher(db, db.addEmployee({{"Job", "driver"}}), {"Lima"}, {});
+    addSearcher(db, db.addEmployee({{"Job", "Driver"}}), {""}, {});
     // A city row without a city matches any job's city.
     const qint64 anywhere = db.addEmployee({{"Job", "Driver"}});
     db.exec("insert into Employee_City (EmployeeID, City) values (?, NULL)", {anywhere});

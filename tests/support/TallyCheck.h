@@ -8,8 +8,8 @@
 // The running counts the database keeps, against the same counts taken from the tables
 // the way the operator's lists show them: waiting job seekers by requested job (not
 // found, not expired, a job named), open positions by city (open jobs with a city whose
-// employer exists and has not expired) and the job seekers not placed (the operator's
-// list).
+// employer exists and has not expired), the job seekers not placed (the operator's
+// list) and their city rows by city and requested job.
 namespace TallyCheck {
 
 // The rows of `statement` (label `column`, Amount), leaving out what amounts to nothing.
@@ -46,6 +46,21 @@ inline qint64 keptUnplaced()
     return TestSupport::rows("SELECT Amount FROM ListTally").value(0).value("Amount").toLongLong();
 }
 
+// The city rows of job seekers not placed, by city, requested job and job seeker, each
+// as one text under a column name that every engine reports alike.
+inline QMap<QString, qint64> countedWaitingCities()
+{
+    return amounts("Job", "SELECT coalesce(Employee_City.City, '') || '|' || coalesce(Employee.Job, '') || '|' || "
+                   "CAST(Employee.ID AS TEXT) AS Job, count(*) AS Amount FROM Employee_City JOIN Employee ON "
+                   "Employee.ID = Employee_City.EmployeeID WHERE Employee.Found = FALSE GROUP BY 1");
+}
+
+inline QMap<QString, qint64> keptWaitingCities()
+{
+    return amounts("Job", "SELECT City || '|' || Job || '|' || CAST(EmployeeID AS TEXT) AS Job, Amount "
+                   "FROM WaitingCityTally");
+}
+
 inline QMap<QString, qint64> keptWaiting()
 {
     return amounts("Job", "SELECT Job, Amount FROM WaitingTally");
@@ -62,6 +77,7 @@ inline QMap<QString, qint64> keptOpen()
         QCOMPARE(TallyCheck::keptWaiting(), TallyCheck::countedWaiting());                                        \
         QCOMPARE(TallyCheck::keptOpen(), TallyCheck::countedOpen());                                              \
         QCOMPARE(TallyCheck::keptUnplaced(), TallyCheck::countedUnplaced());                                      \
+        QCOMPARE(TallyCheck::keptWaitingCities(), TallyCheck::countedWaitingCities());                            \
     } while (false)
 
 } // namespace TallyCheck

@@ -466,14 +466,14 @@ QStringList undoSchemaTo(int version, Engine engine)
         // What keeps the running counts; an older database's triggers are made again by
         // the upgrade.
         if (engine == Engine::Postgres) {
-            for (const QString table : {"employee", "job", "employer"})
+            for (const QString table : {"employee", "employee_city", "job", "employer"})
                 undo << "DROP FUNCTION karvel_tally_" + table + "() CASCADE";
         } else {
-            for (const QString table : {"Employee", "Job", "Employer"})
+            for (const QString table : {"Employee", "Employee_City", "Job", "Employer"})
                 for (const QString event : {"Insert", "Delete", "Update"})
                     undo << "DROP TRIGGER " + table + "_Tally_" + event;
         }
-        undo << "DROP TABLE ListTally";
+        undo << "DROP TABLE ListTally" << "DROP TABLE WaitingCityTally";
     }
     if (version < 5)
         undo << "DROP INDEX Job_OpenTitle" << "CREATE INDEX Job_Open ON Job (Location, Requests) WHERE Requests > 0";

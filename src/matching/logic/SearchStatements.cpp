@@ -93,11 +93,15 @@ MatchCondition certificateGroup(Query& certificates)
 constexpr qint64 kMostJobsWalked = 4096;
 
 // The job seekers an employer's search can find, as the two conditions that indexes
-// serve narrow them: the job's city (Employee_City_City) and its requested job, matched
-// among the distinct requested jobs of the waiting job seekers (Employee_WaitingJobID),
-// each side in key order and the two merged. Each is implied by the search's own
-// conditions, which still hold whole, so the rows are the same; the search then reads a
-// few thousand job seekers instead of every one of the city. Empty when neither narrows.
+// serve narrow them: the job's city and its requested job. The distinct requested jobs
+// of the waiting job seekers are walked one index step each (Employee_WaitingJobID) and
+// matched with the search's own condition; the job seekers of the city (or of no city)
+// who request a matching job (or none) then come from one range each of the running set
+// WaitingCityTally, which holds every city row of the job seekers not placed by city and
+// requested job. Without a city, the waiting job seekers of each matching job come from
+// Employee_WaitingJobID. Each start is implied by the search's own conditions, which still
+// hold whole, so the rows are the same; the search then reads a few thousand job seekers
+// at most instead of every one of the city. Empty when neither narrows.
 MatchCondition candidates(const Query& job)
 {
     const QString city = job.readText("Location");
@@ -106,35 +110,32 @@ MatchCondition candidates(const Query& job)
         !requested.isEmpty() &&
         Fetch::rows({"SELECT count(*) FROM WaitingTally WHERE Amount > 0"}).value(0).value(0).toLongLong() <=
             kMostJobsWalked;
-    QStringList sides; // the tables of candidates, each in key order
+    if (city.isEmpty() && !walkJobs)
+        return {};
     MatchCondition with{"WITH RECURSIVE ", {}};
     if (walkJobs) {
         const MatchCondition like = MatchCriterion(true, {"WaitingJob", "Job"}, "like", requested);
         with.text += "WaitingJob (Job) AS (SELECT min(Job) FROM Employee WHERE Found = FALSE UNION ALL "
                      "SELECT (SELECT min(Employee.Job) FROM Employee WHERE Employee.Found = FALSE AND "
                      "Employee.Job > WaitingJob.Job) FROM WaitingJob WHERE WaitingJob.Job IS NOT NULL),\n"
-                     "JobCandidate (ID) AS (SELECT ID FROM Employee WHERE Found = FALSE AND Job IS NULL UNION ALL "
-                     "SELECT ID FROM Employee WHERE Found = FALSE AND Job IN (SELECT Job FROM WaitingJob WHERE " +
-                     like.text + ")),\n";
+                     "MatchingJob (Job) AS (SELECT Job FROM WaitingJob WHERE " +
+                     like.text + "),\n";
         with.values += like.values;
-        sides << "JobCandidate";
     }
+    QString candidate;
     if (!city.isEmpty()) {
-        with.text += "CityCandidate (ID) AS (SELECT EmployeeID FROM Employee_City WHERE City = ? UNION ALL "
-                     "SELECT EmployeeID FROM Employee_City WHERE City IS NULL),\n";
+        // A city or job that is NULL is '' in the running set: those match any job.
+        candidate = walkJobs ? "SELECT DISTINCT Waiting.EmployeeID FROM (SELECT '' AS Job UNION ALL SELECT Job FROM "
+                               "MatchingJob) AS Matching CROSS JOIN WaitingCityTally AS Waiting WHERE "
+                               "Waiting.City IN ('', ?) AND Waiting.Job = Matching.Job"
+                             : "SELECT DISTINCT EmployeeID FROM WaitingCityTally WHERE City IN ('', ?)";
         with.values << city;
-        // First: PostgreSQL keeps the first side in its hash table, and a city's job
-        // seekers are fewer than a requested job's.
-        sides.prepend("CityCandidate");
+    } else {
+        candidate = "SELECT DISTINCT ID FROM (SELECT ID FROM Employee WHERE Found = FALSE AND Job IS NULL UNION ALL "
+                    "SELECT ID FROM Employee WHERE Found = FALSE AND Job IN (SELECT Job FROM MatchingJob)) AS Waiting";
     }
-    if (sides.isEmpty())
-        return {};
-    // One row per job seeker, in key order. SQLite merges the sides in that order rather
-    // than hashing one of them, as long as the order counts: the limit makes it count.
-    with.text += "Candidate (ID) AS MATERIALIZED (" +
-                 (sides.size() == 1 ? "SELECT DISTINCT ID FROM " + sides[0]
-                                    : "SELECT ID FROM " + sides.join(" INTERSECT SELECT ID FROM ")) +
-                 " ORDER BY 1 LIMIT ?)";
+    // One row per job seeker, in key order.
+    with.text += "Candidate (ID) AS MATERIALIZED (" + candidate + " ORDER BY 1 LIMIT ?)";
     with.values << std::numeric_limits<qint64>::max();
     return with;
 }
