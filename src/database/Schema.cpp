@@ -104,7 +104,10 @@ const std::vector<Table> kTables = {
     {"WaitingTally", {{"Job", T::Text}, {"Amount", T::Integer}}, 4},
     {"OpenTally", {{"City", T::Text}, {"Amount", T::Integer}}, 4},
     {"ListTally", {{"List", T::Text}, {"Amount", T::Integer}}, 6},
-    {"WaitingCityTally", {{"City", T::Text}, {"Job", T::Text}, {"EmployeeID", T::Integer}, {"Amount", T::Integer}}, 6},
+    {"WaitingCityTally",
+     {{"City", T::Text}, {"Job", T::Text}, {"EmployeeID", T::Integer}, {"Amount", T::Integer}},
+     6,
+     {"City", "Job", "EmployeeID"}},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -234,9 +237,16 @@ QString createTable(Engine engine, const Table& table)
     QStringList columns;
     for (const Column& column : table.columns)
         columns << columnDefinition(engine, table, column);
+    QStringList key;
+    for (const QString& name : table.keyColumns)
+        key << sqlName(name);
+    if (!key.isEmpty())
+        columns << "PRIMARY KEY (" + key.join(", ") + ")";
     const QString create = "CREATE TABLE " + sqlName(table.name) + " (" + columns.join(", ") + ")";
+    if (engine == Engine::Postgres)
+        return create;
     // STRICT makes SQLite refuse values of the wrong type instead of storing them.
-    return engine == Engine::Sqlite ? create + " STRICT" : create;
+    return create + (key.isEmpty() ? " STRICT" : " STRICT, WITHOUT ROWID");
 }
 
 // The tables and columns that the given version added.
@@ -362,8 +372,7 @@ QStringList upgrade(int from, Engine engine)
     // are made by the last version that changed them, in place of those an earlier
     // version made, and count afresh.
     if (from == 5)
-        statements << "CREATE UNIQUE INDEX WaitingCityTally_Label ON WaitingCityTally (City, Job, EmployeeID)"
-                   << Tally::pause(engine) << Tally::resume(engine);
+        statements << Tally::pause(engine) << Tally::resume(engine);
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

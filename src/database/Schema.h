@@ -28,6 +28,9 @@ struct Table {
     QString name;
     std::vector<Column> columns;
     int since = 0; // the schema version that added the table
+    // A key of several columns, when the table has one: its rows are kept in that order
+    // (on SQLite without a row ID of their own).
+    QStringList keyColumns = {};
 };
 
 const std::vector<Table>& tables();

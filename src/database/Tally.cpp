@@ -215,7 +215,10 @@ QStringList triggers(Engine engine)
 
 QStringList pause(Engine engine)
 {
+    // The server would tell of each trigger not there yet.
     QStringList statements;
+    if (engine == Engine::Postgres)
+        statements << "SET LOCAL client_min_messages = warning";
     for (const QString& table : watchedTables())
         for (const QString event : {"Insert", "Delete", "Update"})
             statements << "DROP TRIGGER IF EXISTS " + table + "_Tally_" + event +
