@@ -34,13 +34,15 @@ QString positions(const QString& label)
     return numbers.join(", ");
 }
 
-// Adds the (label, change) rows of `changes` to a tally, creating a label's row on its
-// first count. Rows come in label order, so that two writers take the rows' locks in
-// the same order.
+// Adds the (label, change) rows of `changes`, whose columns are named as the tally's, to
+// a tally, creating a label's row on its first count, and then removes the rows of those
+// labels that came to nothing, so that a tally holds only what counts. Rows come in
+// label order, so that two writers take the rows' locks in the same order.
 QString addTo(const QString& tally, const QString& label, const QString& changes)
 {
     return QString("INSERT INTO %1 (%2, Amount) %3 ORDER BY %4 "
-                   "ON CONFLICT (%2) DO UPDATE SET Amount = %1.Amount + excluded.Amount")
+                   "ON CONFLICT (%2) DO UPDATE SET Amount = %1.Amount + excluded.Amount; "
+                   "DELETE FROM %1 WHERE Amount = 0 AND (%2) IN (SELECT %2 FROM (%3) AS Changes)")
         .arg(tally, label, changes, positions(label));
 }
 
@@ -68,11 +70,11 @@ const std::vector<Watched>& watched()
     static const std::vector<Watched> tables = {
         {"Employee", "WaitingTally", "Job", "Found, \"Password\", Job",
          [](const QString& row, Rows rows, int sign) {
-             return QString("SELECT %1.Job, %2%3 WHERE %4").arg(row).arg(sign).arg(from(row, rows), waiting(row));
+             return QString("SELECT %1.Job AS Job, %2 AS Change%3 WHERE %4").arg(row).arg(sign).arg(from(row, rows), waiting(row));
          }},
         {"Employee", "ListTally", "List", "Found",
          [](const QString& row, Rows rows, int sign) {
-             return QString("SELECT '%1', %2%3 WHERE %4.Found = FALSE")
+             return QString("SELECT '%1' AS List, %2 AS Change%3 WHERE %4.Found = FALSE")
                  .arg(kUnplacedList)
                  .arg(sign)
                  .arg(from(row, rows), row);
@@ -84,7 +86,8 @@ const std::vector<Watched>& watched()
              const QString cities = rows == Rows::Table
                                         ? "%1 JOIN Employee_City ON Employee_City.EmployeeID = %1.ID WHERE"
                                         : "Employee_City WHERE Employee_City.EmployeeID = %1.ID AND";
-             return QString("SELECT coalesce(Employee_City.City, ''), coalesce(%1.Job, ''), %1.ID, %2 FROM " +
+             return QString("SELECT coalesce(Employee_City.City, '') AS City, coalesce(%1.Job, '') AS Job, "
+                            "%1.ID AS EmployeeID, %2 AS Change FROM " +
                             cities + " %1.Found = FALSE")
                  .arg(row)
                  .arg(sign);
@@ -93,14 +96,15 @@ const std::vector<Watched>& watched()
          [](const QString& row, Rows rows, int sign) {
              const QString seekers = rows == Rows::Table ? "%1 JOIN Employee ON Employee.ID = %1.EmployeeID WHERE"
                                                          : "Employee WHERE Employee.ID = %1.EmployeeID AND";
-             return QString("SELECT coalesce(%1.City, ''), coalesce(Employee.Job, ''), %1.EmployeeID, %2 FROM " +
+             return QString("SELECT coalesce(%1.City, '') AS City, coalesce(Employee.Job, '') AS Job, "
+                            "%1.EmployeeID AS EmployeeID, %2 AS Change FROM " +
                             seekers + " Employee.Found = FALSE")
                  .arg(row)
                  .arg(sign);
          }},
         {"Job", "OpenTally", "City", "EmployerID, Requests, Location",
          [](const QString& row, Rows rows, int sign) {
-             return QString("SELECT %1.Location, %2 * %1.Requests%3 WHERE %4")
+             return QString("SELECT %1.Location AS City, %2 * %1.Requests AS Change%3 WHERE %4")
                  .arg(row)
                  .arg(sign)
                  .arg(from(row, rows), openJob(row));
@@ -110,7 +114,7 @@ const std::vector<Watched>& watched()
          [](const QString& row, Rows rows, int sign) {
              const QString jobs = rows == Rows::Table ? "%1 JOIN Job ON Job.EmployerID = %1.ID WHERE"
                                                       : "Job WHERE Job.EmployerID = %1.ID AND";
-             return QString("SELECT Job.Location, %2 * Job.Requests FROM " + jobs +
+             return QString("SELECT Job.Location AS City, %2 * Job.Requests AS Change FROM " + jobs +
                             " Job.Requests > 0 AND Job.Location <> '' AND %3")
                  .arg(row)
                  .arg(sign)
@@ -177,8 +181,8 @@ QStringList postgresTriggers()
         const auto summed = [&](const std::function<QString(const Watched&)>& changes) {
             return perTally(table, [&](const Watched& w) {
                        return addTo(w.tally, w.label,
-                                    "SELECT " + w.label + ", sum(Change) FROM (" + changes(w) + ") AS Changes (" +
-                                        w.label + ", Change) GROUP BY " + w.label + " HAVING sum(Change) <> 0");
+                                    "SELECT " + w.label + ", sum(Change) AS Change FROM (" + changes(w) +
+                                        ") AS Changes GROUP BY " + w.label + " HAVING sum(Change) <> 0");
                    }).join(";\n    ");
         };
         const auto added = [](const Watched& w) { return w.changes("Added", Rows::Table, 1); };
@@ -238,7 +242,8 @@ QStringList recount()
         "INSERT INTO WaitingTally (Job, Amount) SELECT Employee.Job, count(*) FROM Employee WHERE " +
             waiting("Employee") + " GROUP BY Employee.Job",
         "DELETE FROM ListTally",
-        QString("INSERT INTO ListTally (List, Amount) SELECT '%1', count(*) FROM Employee WHERE Found = FALSE")
+        QString("INSERT INTO ListTally (List, Amount) SELECT '%1', count(*) FROM Employee WHERE Found = FALSE "
+                "HAVING count(*) > 0")
             .arg(kUnplacedList),
         "DELETE FROM WaitingCityTally",
         QString("INSERT INTO WaitingCityTally (%1, Amount) SELECT coalesce(Employee_City.City, ''), "

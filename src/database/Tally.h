@@ -14,7 +14,8 @@
 // - ListTally: per list, its rows: the job seekers not placed (the operator's list);
 // - WaitingCityTally: per city, requested job and job seeker, the city rows of job
 //   seekers not placed (a NULL city or job as ''), read in that order by an employer's
-//   search. A row that falls to 0 stays until the next count afresh.
+//   search.
+// A row that comes to nothing goes, in the same statement that moved it.
 // Triggers on Employee, Employee_City, Job and Employer keep them; any writer, the program, an import
 // or a hand edit, moves them alike.
 namespace Tally {

@@ -61,6 +61,18 @@ inline QMap<QString, qint64> keptWaitingCities()
                    "FROM WaitingCityTally");
 }
 
+// Rows of the running counts that count nothing: none are kept.
+inline qint64 rowsOfNothing()
+{
+    qint64 rows = 0;
+    for (const QString tally : {"WaitingTally", "OpenTally", "ListTally", "WaitingCityTally"})
+        rows += TestSupport::rows("SELECT count(*) AS Amount FROM " + tally + " WHERE Amount = 0")
+                    .value(0)
+                    .value("Amount")
+                    .toLongLong();
+    return rows;
+}
+
 inline QMap<QString, qint64> keptWaiting()
 {
     return amounts("Job", "SELECT Job, Amount FROM WaitingTally");
@@ -78,6 +90,7 @@ inline QMap<QString, qint64> keptOpen()
         QCOMPARE(TallyCheck::keptOpen(), TallyCheck::countedOpen());                                              \
         QCOMPARE(TallyCheck::keptUnplaced(), TallyCheck::countedUnplaced());                                      \
         QCOMPARE(TallyCheck::keptWaitingCities(), TallyCheck::countedWaitingCities());                            \
+        QCOMPARE(TallyCheck::rowsOfNothing(), 0);                                                                  \
     } while (false)
 
 } // namespace TallyCheck
