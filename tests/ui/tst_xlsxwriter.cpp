@@ -5,6 +5,7 @@
 #include "ui/logic/TableFile.h"
 #include "ui/logic/XlsxWriter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,6 +32,7 @@ private slots:
     void filterDecidesTheType_data();
     void filterDecidesTheType();
     void partsDeflateAtTheFastestLevel();
+    void aListTooLongForASheetIsRefusedAtOnce();
 };
 
 namespace {
@@ -251,4 +253,19 @@ void TestXlsxWriter::partsDeflateAtTheFastestLevel()
     const QString details = QString::fromUtf8(zipinfo.readAllStandardOutput());
     static const QRegularExpression subtype(R"(compression sub-type \(deflation\):\s+(\S+))");
     QCOMPARE(subtype.match(details).captured(1), "superfast");
+}
+
+void TestXlsxWriter::aListTooLongForASheetIsRefusedAtOnce()
+{
+    // A sheet holds 1,048,576 rows, the header's among them: a list that cannot fit is
+    // refused before a row is written, and leaves no file; a CSV file takes any length.
+    QTemporaryDir folder;
+    const QString path = folder.filePath("long.xlsx");
+    {
+        TableFile file(path);
+        file.expectRows(1048575);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, file.expectRows(1048576));
+    }
+    QVERIFY(QDir(folder.path()).isEmpty());
+    TableFile(folder.filePath("long.csv")).expectRows(10000000);
 }

@@ -128,6 +128,7 @@ Outcome writePages(Pages& pages, TableFile& file, const Progress& progress,
                    const std::function<void(const QList<Row>& page)>& writePage)
 {
     const qint64 total = pages.total();
+    file.expectRows(total);
     qint64 written = 0;
     if (!progress(written, total))
         return Outcome::Cancelled;

@@ -71,6 +71,12 @@ void TableFile::check() const
         fail(m_xlsx->errorString());
 }
 
+void TableFile::expectRows(qint64 rows) const
+{
+    if (m_xlsx && !XlsxWriter::holds(rows))
+        fail(XlsxWriter::tooManyRows());
+}
+
 void TableFile::commit()
 {
     check();

@@ -34,6 +34,9 @@ public:
 
     // Stops at the first failed write instead of at the end of the table.
     void check() const;
+    // Refuses at once a table of at least `rows` rows below its header that the file
+    // cannot hold (a spreadsheet's sheet), instead of after writing as many as it holds.
+    void expectRows(qint64 rows) const;
     // Gives the complete file its name, in place of an existing one (the user chose to
     // replace it when he picked the name).
     void commit();

@@ -276,8 +276,18 @@ bool XlsxWriter::ok() const
 QString XlsxWriter::errorString() const
 {
     if (m_sheet->error() == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
-        return QStringLiteral("the list has more rows than a spreadsheet holds (%1)").arg(LXW_ROW_MAX);
+        return tooManyRows();
     return QString::fromUtf8(lxw_strerror(m_sheet->error()));
+}
+
+bool XlsxWriter::holds(qint64 rows)
+{
+    return rows < LXW_ROW_MAX;
+}
+
+QString XlsxWriter::tooManyRows()
+{
+    return QStringLiteral("the list has more rows than a spreadsheet holds (%1)").arg(LXW_ROW_MAX);
 }
 
 // libxlsxwriter deflates the parts of a workbook when it is closed, one after another on

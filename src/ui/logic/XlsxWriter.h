@@ -35,6 +35,11 @@ public:
     bool ok() const;
     QString errorString() const;
 
+    // Whether a sheet has room for `rows` rows below its header, and why a list of more
+    // cannot be written.
+    static bool holds(qint64 rows);
+    static QString tooManyRows();
+
 private:
     class Sheet;
     struct Cells;
