@@ -65,12 +65,35 @@ QString from(const QString& row, Rows rows)
     return rows == Rows::Table ? " FROM " + row : QString();
 }
 
+// The rows of `table` that belong to the watched rows named `row` (`on` relates them),
+// up to a WHERE ready for one more condition: joined to a transition table, or picked
+// out for the one row SQLite names.
+QString alongside(const QString& row, Rows rows, const QString& table, const QString& on)
+{
+    return rows == Rows::Table ? " FROM " + row + " JOIN " + table + " ON " + on + " WHERE "
+                               : " FROM " + table + " WHERE " + on + " AND ";
+}
+
+// A waiting job seeker's city rows, once each, with his requested job; NULL as '' so
+// that the label's columns are unique.
+QString waitingCities(const QString& cities, const QString& seekers, int sign, const QString& rowsFrom)
+{
+    return QString("SELECT coalesce(%1.City, '') AS City, coalesce(%2.Job, '') AS Job, %1.EmployeeID AS EmployeeID, "
+                   "%3 AS Change")
+               .arg(cities, seekers)
+               .arg(sign) +
+           rowsFrom + seekers + ".Found = FALSE";
+}
+
 const std::vector<Watched>& watched()
 {
     static const std::vector<Watched> tables = {
         {"Employee", "WaitingTally", "Job", "Found, \"Password\", Job",
          [](const QString& row, Rows rows, int sign) {
-             return QString("SELECT %1.Job AS Job, %2 AS Change%3 WHERE %4").arg(row).arg(sign).arg(from(row, rows), waiting(row));
+             return QString("SELECT %1.Job AS Job, %2 AS Change%3 WHERE %4")
+                 .arg(row)
+                 .arg(sign)
+                 .arg(from(row, rows), waiting(row));
          }},
         {"Employee", "ListTally", "List", "Found",
          [](const QString& row, Rows rows, int sign) {
@@ -79,28 +102,15 @@ const std::vector<Watched>& watched()
                  .arg(sign)
                  .arg(from(row, rows), row);
          }},
-        // A job seeker not placed, once per city row, with his requested job; NULL as ''
-        // so that the label's columns are unique.
         {"Employee", "WaitingCityTally", kWaitingCityLabel, "ID, Found, Job",
          [](const QString& row, Rows rows, int sign) {
-             const QString cities = rows == Rows::Table
-                                        ? "%1 JOIN Employee_City ON Employee_City.EmployeeID = %1.ID WHERE"
-                                        : "Employee_City WHERE Employee_City.EmployeeID = %1.ID AND";
-             return QString("SELECT coalesce(Employee_City.City, '') AS City, coalesce(%1.Job, '') AS Job, "
-                            "%1.ID AS EmployeeID, %2 AS Change FROM " +
-                            cities + " %1.Found = FALSE")
-                 .arg(row)
-                 .arg(sign);
+             return waitingCities("Employee_City", row, sign,
+                                  alongside(row, rows, "Employee_City", "Employee_City.EmployeeID = " + row + ".ID"));
          }},
         {"Employee_City", "WaitingCityTally", kWaitingCityLabel, "EmployeeID, City",
          [](const QString& row, Rows rows, int sign) {
-             const QString seekers = rows == Rows::Table ? "%1 JOIN Employee ON Employee.ID = %1.EmployeeID WHERE"
-                                                         : "Employee WHERE Employee.ID = %1.EmployeeID AND";
-             return QString("SELECT coalesce(%1.City, '') AS City, coalesce(Employee.Job, '') AS Job, "
-                            "%1.EmployeeID AS EmployeeID, %2 AS Change FROM " +
-                            seekers + " Employee.Found = FALSE")
-                 .arg(row)
-                 .arg(sign);
+             return waitingCities(row, "Employee", sign,
+                                  alongside(row, rows, "Employee", "Employee.ID = " + row + ".EmployeeID"));
          }},
         {"Job", "OpenTally", "City", "EmployerID, Requests, Location",
          [](const QString& row, Rows rows, int sign) {
@@ -112,16 +122,19 @@ const std::vector<Watched>& watched()
         // An employer's open jobs, by city.
         {"Employer", "OpenTally", "City", "ID, \"Password\"",
          [](const QString& row, Rows rows, int sign) {
-             const QString jobs = rows == Rows::Table ? "%1 JOIN Job ON Job.EmployerID = %1.ID WHERE"
-                                                      : "Job WHERE Job.EmployerID = %1.ID AND";
-             return QString("SELECT Job.Location AS City, %2 * Job.Requests AS Change FROM " + jobs +
-                            " Job.Requests > 0 AND Job.Location <> '' AND %3")
-                 .arg(row)
-                 .arg(sign)
-                 .arg(liveEmployer(row));
+             return QString("SELECT Job.Location AS City, %1 * Job.Requests AS Change").arg(sign) +
+                    alongside(row, rows, "Job", "Job.EmployerID = " + row + ".ID") +
+                    "Job.Requests > 0 AND Job.Location <> '' AND " + liveEmployer(row);
          }},
     };
     return tables;
+}
+
+// The (label, change) rows of `changes` summed by label, leaving out what sums to nothing.
+QString summedByLabel(const Watched& w, const QString& changes)
+{
+    return "SELECT " + w.label + ", sum(Change) AS Change FROM (" + changes + ") AS Changes GROUP BY " + w.label +
+           " HAVING sum(Change) <> 0";
 }
 
 // The watched tables, each once, in order.
@@ -180,9 +193,7 @@ QStringList postgresTriggers()
     for (const QString& table : watchedTables()) {
         const auto summed = [&](const std::function<QString(const Watched&)>& changes) {
             return perTally(table, [&](const Watched& w) {
-                       return addTo(w.tally, w.label,
-                                    "SELECT " + w.label + ", sum(Change) AS Change FROM (" + changes(w) +
-                                        ") AS Changes GROUP BY " + w.label + " HAVING sum(Change) <> 0");
+                       return addTo(w.tally, w.label, summedByLabel(w, changes(w)));
                    }).join(";\n    ");
         };
         const auto added = [](const Watched& w) { return w.changes("Added", Rows::Table, 1); };
@@ -237,23 +248,18 @@ QStringList resume(Engine engine)
 
 QStringList recount()
 {
-    return {
-        "DELETE FROM WaitingTally",
-        "INSERT INTO WaitingTally (Job, Amount) SELECT Employee.Job, count(*) FROM Employee WHERE " +
-            waiting("Employee") + " GROUP BY Employee.Job",
-        "DELETE FROM ListTally",
-        QString("INSERT INTO ListTally (List, Amount) SELECT '%1', count(*) FROM Employee WHERE Found = FALSE "
-                "HAVING count(*) > 0")
-            .arg(kUnplacedList),
-        "DELETE FROM WaitingCityTally",
-        QString("INSERT INTO WaitingCityTally (%1, Amount) SELECT coalesce(Employee_City.City, ''), "
-                "coalesce(Employee.Job, ''), Employee_City.EmployeeID, count(*) FROM Employee_City JOIN Employee ON "
-                "Employee.ID = Employee_City.EmployeeID WHERE Employee.Found = FALSE GROUP BY 1, 2, 3 ORDER BY 1, 2, 3")
-            .arg(kWaitingCityLabel),
-        "DELETE FROM OpenTally",
-        "INSERT INTO OpenTally (City, Amount) SELECT Job.Location, sum(Job.Requests) FROM Job WHERE " + openJob("Job") +
-            " GROUP BY Job.Location",
-    };
+    // Every row of the table a tally is first watched on, as if it had just been added.
+    QStringList statements;
+    QStringList counted;
+    for (const Watched& w : watched()) {
+        if (counted.contains(w.tally))
+            continue;
+        counted << w.tally;
+        statements << "DELETE FROM " + w.tally
+                   << "INSERT INTO " + w.tally + " (" + w.label + ", Amount) " +
+                          summedByLabel(w, w.changes(w.table, Rows::Table, 1)) + " ORDER BY " + positions(w.label);
+    }
+    return statements;
 }
 
 } // namespace Tally
