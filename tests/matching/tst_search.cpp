@@ -584,8 +584,10 @@ void TestSearch::jobKeysFromTheNarrowerStartAreTheSearchs()
 void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()
 {
     QTest::addColumn<bool>("employees");
-    QTest::newRow("job seeker's results: jobs") << false;
-    QTest::newRow("employer's results: job seekers, some twice") << true;
+    QTest::addColumn<QVariant>("jobCity"); // of the employer's job
+    QTest::newRow("job seeker's results: jobs") << false << QVariant();
+    QTest::newRow("employer's results: job seekers, some twice") << true << QVariant();
+    QTest::newRow("employer's results in a city: job seekers") << true << QVariant("Paris");
 }
 
 // While the user walks through a few thousand results, another desk removes results
@@ -596,6 +598,7 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()
 void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
 {
     QFETCH(bool, employees);
+    QFETCH(QVariant, jobCity);
     constexpr int kRows = 2000;
     TestDatabase db;
     const qint64 employer = db.addEmployer();
@@ -607,7 +610,7 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
         db.exec(numbers(kRows) + "insert into Employee_City (EmployeeID, City) select i, 'Paris' from n");
         db.exec(numbers(kRows) +
                 "insert into Employee_City (EmployeeID, City) select i, 'Rome' from n where i % 3 = 0");
-        search = employeeStatementFor(db.addJob(employer, {{"Location", kNull}}));
+        search = employeeStatementFor(db.addJob(employer, {{"Location", jobCity.isNull() ? kNull : jobCity}}));
     } else {
         table = "Job";
         const qint64 searcher = db.addEmployee();
@@ -616,7 +619,8 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
                 QString::number(employer) + ", 1, 'Driver', 'Paris' from n");
         search = jobStatementFor(searcher);
     }
-    const auto timesListed = [&](qint64 id) { return employees && id % 3 == 0 ? 2 : 1; };
+    // A job without a city lists a job seeker once per city row.
+    const auto timesListed = [&](qint64 id) { return employees && jobCity.isNull() && id % 3 == 0 ? 2 : 1; };
     const QString name = employees ? "First Name" : "Job";
     const QString renamed = employees ? "Renamed" : "Driver, renamed";
     // Leaves the results: a job seeker placed, a job filled.
