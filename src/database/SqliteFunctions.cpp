@@ -36,6 +36,49 @@ void unicodeLower(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_text(context, lowered.constData(), int(lowered.size()), SQLITE_TRANSIENT);
 }
 
+// Whole seconds since 1970 of a time written exactly as the program writes them,
+// "YYYY-MM-DDTHH:MM:SSZ"; NULL for any other text, which unixepoch() then reads. The
+// statistics take this for every decision of a year: unixepoch() parses every form
+// SQLite knows and costs several times more.
+void utcSeconds(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) != SQLITE_TEXT || sqlite3_value_bytes(arguments[0]) != 20) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const auto number = [text](int at, int digits) {
+        int value = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const bool separators = text[4] == '-' && text[7] == '-' && text[10] == 'T' && text[13] == ':' &&
+                            text[16] == ':' && text[19] == 'Z';
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (!separators || year < 0 || month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leap) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59) {
+        sqlite3_result_null(context);
+        return;
+    }
+    // Days since 1970-01-01 of a date of the proleptic Gregorian calendar, counted in
+    // eras of 400 years from 1 March (H. Hinnant's days_from_civil).
+    const qint64 y = year - (month <= 2);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yearOfEra = y - era * 400;
+    const qint64 dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const qint64 dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const qint64 days = era * 146097 + dayOfEra - 719468;
+    sqlite3_result_int64(context, ((days * 24 + hour) * 60 + minute) * 60 + second);
+}
+
 using Values = std::vector<double>;
 
 // The values of one median() group, kept in SQLite's memory for the group.
@@ -100,4 +143,8 @@ void installSqliteFunctions(QSqlDatabase& db)
                                                nullptr, nullptr, medianStep, medianFinal);
     if (median != SQLITE_OK)
         throw DbError(QString("Cannot register median(): %1").arg(sqlite3_errstr(median)));
+    const int seconds = sqlite3_create_function(connection, "utc_seconds", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                                nullptr, utcSeconds, nullptr, nullptr);
+    if (seconds != SQLITE_OK)
+        throw DbError(QString("Cannot register utc_seconds(): %1").arg(sqlite3_errstr(seconds)));
 }

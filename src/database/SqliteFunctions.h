@@ -10,6 +10,7 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // case-insensitive matching ("lower(col) LIKE lower(?)") behaves alike on every
 // engine, and adds the aggregate median(x): the middle of the non-null values, or the
 // mean of the two middle ones; NULL when there is none (PostgreSQL's
-// percentile_cont(0.5)). Does nothing for other drivers. Throws DbError when it
+// percentile_cont(0.5)), and utc_seconds(t): unixepoch() of a time written as the
+// program writes them ("2026-12-17T22:51:17Z"), NULL for any other text. Does nothing for other drivers. Throws DbError when it
 // cannot register.
 void installSqliteFunctions(QSqlDatabase& db);

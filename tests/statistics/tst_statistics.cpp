@@ -128,6 +128,8 @@ private slots:
     void monthsEndWithTheCurrentMonthInUtc();
     void medianDaysToDecision_data();
     void medianDaysToDecision();
+    void waitOfTimesInEveryForm_data();
+    void waitOfTimesInEveryForm();
     void topFifteen();
     void homeOpensStatisticsBesideItsButtons();
     void figuresReadAfreshAtEachShowing();
@@ -214,6 +216,34 @@ void TestStatistics::medianDaysToDecision()
     const StatisticsFigures figures = StatisticsFigures::read(kNow);
     QCOMPARE(lines(figures.daysToDecision),
              monthLines("Month,Median days", {{"2025-11", "100"}, {"2026-02", median}}, ""));
+}
+
+void TestStatistics::waitOfTimesInEveryForm_data()
+{
+    // The program writes "YYYY-MM-DDTHH:MM:SSZ"; an import or a hand edit may write
+    // another form of ISO 8601, read as the engine reads it.
+    QTest::addColumn<QString>("decidedAt");
+    QTest::addColumn<QString>("requestedAt");
+    QTest::addColumn<QString>("days");
+    QTest::newRow("leap day") << "2026-02-28T12:00:00Z" << "2024-02-29T12:00:00Z" << "730";
+    QTest::newRow("leap day of a year divisible by 400")
+        << "2026-02-10T23:59:59Z" << "2000-02-29T00:00:01Z" << "9479";
+    QTest::newRow("before 1970") << "2026-02-10T00:00:00Z" << "1969-12-31T06:00:00Z" << "20494.8";
+    QTest::newRow("another era of 400 years") << "2026-02-10T00:00:00Z" << "1600-03-01T00:00:00Z" << "155574";
+    QTest::newRow("offset from UTC") << "2026-02-20T12:00:00+02:00" << "2026-02-19T10:00:00Z" << "1";
+    QTest::newRow("fractions of a second dropped") << "2026-02-20T12:00:00.750Z" << "2026-02-19T12:00:00Z"
+                                                   << "1";
+}
+
+void TestStatistics::waitOfTimesInEveryForm()
+{
+    QFETCH(QString, decidedAt);
+    QFETCH(QString, requestedAt);
+    QFETCH(QString, days);
+    TestDatabase db;
+    addDecision(db, "accepted", decidedAt, requestedAt);
+    const StatisticsFigures figures = StatisticsFigures::read(kNow);
+    QCOMPARE(lines(figures.daysToDecision), monthLines("Month,Median days", {{"2026-02", days}}, ""));
 }
 
 void TestStatistics::topFifteen()

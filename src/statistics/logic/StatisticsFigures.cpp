@@ -21,29 +21,34 @@ struct Dialect {
 
 const Dialect& dialect()
 {
-    // median() is the program's own aggregate on SQLite (SqliteFunctions).
-    static const Dialect sqlite{"unixepoch(%1)", "median(%1)"};
+    // median() and utc_seconds() are the program's own on SQLite (SqliteFunctions):
+    // utc_seconds() reads the times the program writes, unixepoch() any other.
+    static const Dialect sqlite{"coalesce(utc_seconds(%1), unixepoch(%1))", "median(%1)"};
     static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
                                   "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)"};
     return Database::engine() == Engine::Postgres ? postgres : sqlite;
 }
 
-// The twelve months that end with the month of `now`, oldest first, each with the
-// first instant that belongs to it and the first that does not, as ISO 8601 texts in
-// UTC, which sort as the times they name.
-Statement lastTwelveMonths(const QDateTime& now)
+// A month: its label and the first instant that belongs to it and the first that does
+// not, as ISO 8601 texts in UTC, which sort as the times they name.
+struct Month {
+    QString label;
+    QString starts;
+    QString ends;
+};
+
+// The twelve months that end with the month of `now`, oldest first.
+QList<Month> lastTwelveMonths(const QDateTime& now)
 {
     const QDate today = now.toUTC().date();
     const QDate current(today.year(), today.month(), 1);
-    QStringList rows;
-    QVariantList values;
+    QList<Month> months;
     for (int back = kMonths - 1; back >= 0; --back) {
         const QDate first = current.addMonths(-back);
-        rows << "(CAST(? AS text), CAST(? AS text), CAST(? AS text))";
-        values << first.toString("yyyy-MM") << first.toString("yyyy-MM-dd") + "T00:00:00Z"
-               << first.addMonths(1).toString("yyyy-MM-dd") + "T00:00:00Z";
+        months.append({first.toString("yyyy-MM"), first.toString("yyyy-MM-dd") + "T00:00:00Z",
+                       first.addMonths(1).toString("yyyy-MM-dd") + "T00:00:00Z"});
     }
-    return {"WITH Months (Label, Starts, Ends) AS (VALUES " + rows.join(", ") + ") ", values};
+    return months;
 }
 
 void open(Query& query, const Statement& statement)
@@ -54,20 +59,25 @@ void open(Query& query, const Statement& statement)
 }
 
 // Per month: the accepted and the rejected decisions, and the median wait from request
-// to decision of those whose request time is known. Each month is read from its own
-// range of the decisions' index by time, so nothing is sorted.
+// to decision of those whose request time is known. Each month is one aggregate over
+// its own range of the decisions' index by time, which holds all three, so each
+// decision is read once and nothing is sorted but the twelve rows.
 void readMonths(StatisticsFigures& figures, const QDateTime& now)
 {
     const Dialect& sql = dialect();
-    const QString decided = " FROM Decision WHERE DecidedAt >= Starts AND DecidedAt < Ends";
     const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
-    Statement statement = lastTwelveMonths(now);
-    statement.text += "SELECT Label,"
-                      " (SELECT count(*)" + decided + " AND Outcome = 'accepted') AS Accepted,"
-                      " (SELECT count(*)" + decided + " AND Outcome = 'rejected') AS Rejected,"
-                      " (SELECT " + sql.median.arg(seconds) + decided +
-                      " AND RequestedAt IS NOT NULL) AS MedianWait"
-                      " FROM Months ORDER BY Label";
+    const QString aggregates = " count(*) FILTER (WHERE Outcome = 'accepted') AS Accepted,"
+                               " count(*) FILTER (WHERE Outcome = 'rejected') AS Rejected, " +
+                               sql.median.arg(seconds) +
+                               " FILTER (WHERE RequestedAt IS NOT NULL) AS MedianWait"
+                               " FROM Decision WHERE DecidedAt >= CAST(? AS text) AND DecidedAt < CAST(? AS text)";
+    QStringList branches;
+    Statement statement;
+    for (const Month& month : lastTwelveMonths(now)) {
+        branches << "SELECT CAST(? AS text) AS Label," + aggregates;
+        statement.values << month.label << month.starts << month.ends;
+    }
+    statement.text = branches.join(" UNION ALL ") + " ORDER BY Label";
     Query query;
     open(query, statement);
 
