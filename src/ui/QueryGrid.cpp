@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 
 namespace {
 
@@ -17,7 +18,7 @@ const QString kRowMarker = QStringLiteral("\u25B6");
 class RowMarkerHeader : public QHeaderView
 {
 public:
-    RowMarkerHeader(const Query& query, QWidget* parent) : QHeaderView(Qt::Vertical, parent), m_query(query)
+    RowMarkerHeader(const QueryTableModel& rows, QWidget* parent) : QHeaderView(Qt::Vertical, parent), m_rows(rows)
     {
     }
 
@@ -27,14 +28,15 @@ protected:
         painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
         painter->restore();
-        if (m_query.rowCount() > 0 && logicalIndex == m_query.position()) {
+        const Query& query = m_rows.query();
+        if (query.rowCount() > 0 && logicalIndex == m_rows.modelRow(query.position())) {
             painter->setPen(palette().color(QPalette::ButtonText));
             painter->drawText(rect, Qt::AlignCenter, kRowMarker);
         }
     }
 
 private:
-    const Query& m_query;
+    const QueryTableModel& m_rows;
 };
 
 } // namespace
@@ -49,7 +51,7 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
 {
     setObjectName(QString::fromLatin1(name));
     setAccessibleName(label);
-    setVerticalHeader(new RowMarkerHeader(query, this));
+    setVerticalHeader(new RowMarkerHeader(*m_model, this));
     setModel(m_model);
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -121,27 +123,71 @@ void QueryGrid::setVisibleRows(int rows)
     setMinimumHeight(titles + verticalHeader()->defaultSectionSize() * rows + 2 * frameWidth() + 2);
 }
 
+void QueryGrid::setWindowRows(int rows)
+{
+    m_model->setWindowRows(rows);
+    followQuery();
+}
+
+int QueryGrid::pageRows() const
+{
+    return std::max(1, viewport()->height() / std::max(1, verticalHeader()->defaultSectionSize()));
+}
+
 QModelIndex QueryGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     Query& query = m_model->query();
     try {
-        if (action == MoveEnd && (modifiers & Qt::ControlModifier)) {
+        const int current = m_model->queryRow(std::max(0, currentIndex().row()));
+        const bool control = modifiers & Qt::ControlModifier;
+        if (action == MoveEnd && control) {
             query.last();
-        } else if ((action == MoveDown || action == MovePageDown) && query.canFetchMore()) {
-            const int pageRows = std::max(1, viewport()->height() / std::max(1, rowHeight(0)));
-            if (currentIndex().row() + pageRows >= m_model->rowCount())
+        } else if (action == MoveHome && control) {
+            m_model->showQueryRow(0);
+        } else if (action == MoveDown || action == MovePageDown) {
+            if (query.canFetchMore() && current + pageRows() >= query.rowCount())
                 query.fetchMore();
+            m_model->showQueryRow(std::min(current + pageRows(), query.rowCount() - 1));
+        } else if (action == MoveUp || action == MovePageUp) {
+            m_model->showQueryRow(std::max(current - pageRows(), 0));
         }
         // A walk of a few rows reads the pages it passes from their neighbours; where
         // the list's rows moved meanwhile, the row to land on moves with them.
         const QModelIndex target = QTableView::moveCursor(action, modifiers);
         if (!target.isValid() || target.row() == currentIndex().row())
             return target;
-        return m_model->index(query.prepareMove(target.row()), target.column());
+        const int row = query.prepareMove(m_model->queryRow(target.row()));
+        m_model->showQueryRow(row);
+        return m_model->index(m_model->modelRow(row), target.column());
     } catch (const DbError& error) {
         Dialogs::error(error);
     }
     return QTableView::moveCursor(action, modifiers);
+}
+
+void QueryGrid::verticalScrollbarValueChanged(int value)
+{
+    // The bar spans the window; at either end of it the window moves on by half its
+    // rows, and the bar with it, so that the same rows stay in view.
+    QScrollBar* bar = verticalScrollBar();
+    const int unit = verticalScrollMode() == ScrollPerPixel ? verticalHeader()->defaultSectionSize() : 1;
+    const int half = m_model->windowRows() / 2;
+    const int first = m_model->firstRow();
+    if (value == bar->maximum() && m_model->rowCount() == m_model->windowRows() && m_model->rowsAfterWindow()) {
+        Query& query = m_model->query();
+        try {
+            if (first + m_model->rowCount() >= query.rowCount() && query.canFetchMore())
+                query.fetchMore();
+        } catch (const DbError& error) {
+            Dialogs::error(error);
+        }
+        m_model->moveWindowTo(first + half);
+        bar->setValue(value - (m_model->firstRow() - first) * unit);
+    } else if (value == bar->minimum() && first > 0) {
+        m_model->moveWindowTo(first - half);
+        bar->setValue(value + (first - m_model->firstRow()) * unit);
+    }
+    QTableView::verticalScrollbarValueChanged(bar->value());
 }
 
 void QueryGrid::followQuery()
@@ -150,7 +196,8 @@ void QueryGrid::followQuery()
     Query& query = m_model->query();
     if (query.rowCount() == 0)
         return;
-    const int row = query.position();
+    m_model->showQueryRow(query.position());
+    const int row = m_model->modelRow(query.position());
     if (currentIndex().row() == row && selectionModel()->isRowSelected(row))
         return;
     selectionModel()->setCurrentIndex(m_model->index(row, 0),
@@ -164,7 +211,7 @@ void QueryGrid::moveQuery(const QModelIndex& current)
     // A move runs the window's follow-up handlers; a database error there ends
     // the move like any other command.
     try {
-        m_model->query().seek(current.row());
+        m_model->query().seek(m_model->queryRow(current.row()));
     } catch (const DbError& error) {
         Dialogs::error(error);
     }

@@ -7,6 +7,7 @@
 #include "ui/QueryGrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
@@ -73,6 +74,8 @@ private slots:
     void walkWhileAnotherDeskChangesTheList_data();
     void walkWhileAnotherDeskChangesTheList();
     void rowsThatCannotBeReadWhilePainting();
+    void aListLongerThanTheGridsWindow();
+    void resultsGoneAroundTheGridsWindow();
 };
 
 void TestLargeLists::walkingJobSeekersToTheEnd()
@@ -257,10 +260,15 @@ enum class Walk { Next, DownKey, UpFromEnd, DownFromMiddle };
 void TestLargeLists::walkWhileAnotherDeskChangesTheList_data()
 {
     QTest::addColumn<Walk>("walk");
-    QTest::newRow("down with next") << Walk::Next;
-    QTest::newRow("down with the Down key") << Walk::DownKey;
-    QTest::newRow("up with the Up key from Ctrl+End") << Walk::UpFromEnd;
-    QTest::newRow("down with the Down key from the middle") << Walk::DownFromMiddle;
+    QTest::addColumn<int>("windowRows"); // the most rows the grid holds; 0: as it comes
+    QTest::newRow("down with next") << Walk::Next << 0;
+    QTest::newRow("down with the Down key") << Walk::DownKey << 0;
+    QTest::newRow("up with the Up key from Ctrl+End") << Walk::UpFromEnd << 0;
+    QTest::newRow("down with the Down key from the middle") << Walk::DownFromMiddle << 0;
+    // A window shorter than the list moves with the walk.
+    QTest::newRow("down with the Down key, a window of 150 rows") << Walk::DownKey << 150;
+    QTest::newRow("up with the Up key from Ctrl+End, a window of 150 rows") << Walk::UpFromEnd << 150;
+    QTest::newRow("down with the Down key from the middle, a window of 150 rows") << Walk::DownFromMiddle << 150;
 }
 
 // While the operator walks the waiting job seekers, another desk places some and
@@ -270,6 +278,7 @@ void TestLargeLists::walkWhileAnotherDeskChangesTheList_data()
 void TestLargeLists::walkWhileAnotherDeskChangesTheList()
 {
     QFETCH(Walk, walk);
+    QFETCH(int, windowRows);
     constexpr int kRows = 2000;
     TestDatabase db;
     addJobSeekers(db, kRows);
@@ -278,7 +287,11 @@ void TestLargeLists::walkWhileAnotherDeskChangesTheList()
     TEmployeesList w;
     showOperatorsList(w, ui, [&] {
         auto* query = w.findChild<Query*>("Query");
-        QTableView* list = grid(w, "DBGrid1");
+        auto* list = qobject_cast<QueryGrid*>(grid(w, "DBGrid1"));
+        QVERIFY(list);
+        if (windowRows > 0)
+            list->setWindowRows(windowRows);
+        const QueryTableModel* rows = list->queryModel();
         list->setFocus();
         const int direction = walk == Walk::UpFromEnd ? -1 : 1;
         QSet<qint64> touched; // every job seeker the other desk changed
@@ -314,10 +327,12 @@ void TestLargeLists::walkWhileAnotherDeskChangesTheList()
         if (walk == Walk::UpFromEnd || walk == Walk::DownFromMiddle)
             QTest::keyClick(list, Qt::Key_End, Qt::ControlModifier);
         if (walk == Walk::DownFromMiddle) {
-            const QModelIndex middle = list->model()->index(list->model()->rowCount() / 2, 0);
+            // The middle of the list, which a short window holds once moved there.
+            list->queryModel()->showQueryRow(query->rowCount() / 2);
+            const QModelIndex middle = list->model()->index(rows->modelRow(query->rowCount() / 2), 0);
             list->scrollTo(middle);
             list->selectRow(middle.row());
-            QCOMPARE(query->position(), middle.row());
+            QCOMPARE(query->position(), rows->queryRow(middle.row()));
         }
         if (walk == Walk::Next) {
             for (query->first(); !query->eof(); query->next())
@@ -330,7 +345,8 @@ void TestLargeLists::walkWhileAnotherDeskChangesTheList()
                 QTest::keyClick(list, direction > 0 ? Qt::Key_Down : Qt::Key_Up);
                 if (list->currentIndex().row() == before && query->readInt("ID") == id)
                     break; // at the end
-                QCOMPARE(list->currentIndex().row(), query->position());
+                QCOMPARE(rows->queryRow(list->currentIndex().row()), query->position());
+                QVERIFY(rows->rowCount() <= rows->windowRows());
                 note();
             }
         }
@@ -382,6 +398,119 @@ void TestLargeLists::rowsThatCannotBeReadWhilePainting()
     query.close();
     query.open();
     QVERIFY(!line->isVisible());
+}
+
+// A list longer than the rows a grid holds at a time: the grid shows a window of it
+// that moves with the current row and at the ends of the scroll bar, every row at
+// its place in the list, and it never holds more than the window.
+void TestLargeLists::aListLongerThanTheGridsWindow()
+{
+    constexpr int kRows = 1000;
+    constexpr int kWindow = 200;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    Query query;
+    query.setReading(Query::Reading::Pages, "ID");
+    query.setStatement({"select ID, \"First Name\" from Employee"});
+    QueryGrid list(nullptr, "Grid", "Job seekers", query, {{"ID", "ID"}, {"First Name", "First Name"}});
+    list.setWindowRows(kWindow);
+    list.resize(400, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    query.open();
+    const QueryTableModel* rows = list.queryModel();
+    const auto rowsInPlace = [&] {
+        QVERIFY(rows->rowCount() <= kWindow);
+        QCOMPARE(list.verticalHeader()->count(), rows->rowCount());
+        for (const int row : {0, rows->rowCount() / 2, rows->rowCount() - 1})
+            QCOMPARE(rows->index(row, 0).data().toInt(), rows->queryRow(row) + 1);
+    };
+    const auto currentInPlace = [&] {
+        rowsInPlace();
+        QCOMPARE(rows->queryRow(list.currentIndex().row()), query.position());
+        QCOMPARE(rows->index(list.currentIndex().row(), 0).data().toLongLong(), query.readInt("ID"));
+    };
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(query.readInt("ID"), kRows);
+    QCOMPARE(rows->firstRow(), kRows - kWindow);
+    currentInPlace();
+    QTest::keyClick(&list, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(query.readInt("ID"), 1);
+    QCOMPARE(rows->firstRow(), 0);
+    currentInPlace();
+
+    // Page by page to the end and back: each page lands further on, in its place.
+    for (const auto& [key, last] : {std::pair{Qt::Key_PageDown, kRows}, std::pair{Qt::Key_PageUp, 1}}) {
+        for (int pages = 0; pages < kRows && query.readInt("ID") != last; ++pages) {
+            const qint64 before = query.readInt("ID");
+            QTest::keyClick(&list, key);
+            QVERIFY(key == Qt::Key_PageDown ? query.readInt("ID") > before : query.readInt("ID") < before);
+            currentInPlace();
+        }
+        QCOMPARE(query.readInt("ID"), last);
+    }
+
+    // The scroll bar's ends move the window on by half of it.
+    QScrollBar* bar = list.verticalScrollBar();
+    for (int tries = 0; tries < kRows && rows->queryRow(rows->rowCount() - 1) < kRows - 1; ++tries) {
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        rowsInPlace();
+    }
+    QCOMPARE(rows->index(rows->rowCount() - 1, 0).data().toInt(), kRows);
+    QVERIFY(rows->firstRow() > 0);
+    for (int tries = 0; tries < kRows && rows->firstRow() > 0; ++tries) {
+        bar->setValue(bar->minimum());
+        QCoreApplication::processEvents();
+        rowsInPlace();
+    }
+    QCOMPARE(rows->firstRow(), 0);
+    QCOMPARE(rows->index(0, 0).data().toInt(), 1);
+}
+
+// Results that another desk removed leave the list when the walk meets them, before
+// the grid's window, inside it or after it: the grid keeps standing on the query's
+// row, every row at its place.
+void TestLargeLists::resultsGoneAroundTheGridsWindow()
+{
+    constexpr int kRows = 1000;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    Query query;
+    query.setReading(Query::Reading::Keys, "ID");
+    query.setStatement({"select ID from Employee"});
+    QueryGrid list(nullptr, "Grid", "Job seekers", query, {{"ID", "ID"}});
+    list.setWindowRows(100);
+    list.resize(400, 300);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    query.open();
+    query.seek(500);
+    const QueryTableModel* rows = list.queryModel();
+    QCOMPARE(rows->firstRow(), 450);
+    // Gone: two before the window, one inside it before the current row, one after it,
+    // each left out when a move reads its page.
+    db.onOtherDesk({"delete from Employee where ID in (300, 301, 480, 700)"});
+    QSet<qint64> met;
+    for (const auto& [target, gone] : {std::pair{280, QList<qint64>{300, 301}}, std::pair{470, QList<qint64>{480}},
+                                       std::pair{690, QList<qint64>{700}}}) {
+        const qint64 current = query.readInt("ID");
+        const int row = query.prepareMove(target);
+        QCOMPARE(query.readInt("ID"), current);
+        QCOMPARE(rows->queryRow(list.currentIndex().row()), query.position());
+        QCOMPARE(rows->index(list.currentIndex().row(), 0).data().toLongLong(), current);
+        met += QSet<qint64>(gone.begin(), gone.end());
+        QList<qint64> listed;
+        for (qint64 id = 1; id <= kRows; ++id)
+            if (!met.contains(id))
+                listed << id;
+        query.seek(row);
+        QCOMPARE(query.readInt("ID"), listed.value(row));
+        QCOMPARE(rows->queryRow(list.currentIndex().row()), query.position());
+        for (const int shown : {0, rows->rowCount() - 1})
+            QCOMPARE(rows->index(shown, 0).data().toLongLong(), listed.value(rows->queryRow(shown)));
+    }
 }
 
 KARVEL_TEST_MAIN(TestLargeLists)

@@ -7,6 +7,7 @@
 #include "matching/logic/SearchStatements.h"
 #include "session/Global.h"
 #include "support/TestSupport.h"
+#include "ui/QueryGrid.h"
 
 #include <QApplication>
 #include <QMap>
@@ -585,9 +586,13 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows_data()
 {
     QTest::addColumn<bool>("employees");
     QTest::addColumn<QVariant>("jobCity"); // of the employer's job
-    QTest::newRow("job seeker's results: jobs") << false << QVariant();
-    QTest::newRow("employer's results: job seekers, some twice") << true << QVariant();
-    QTest::newRow("employer's results in a city: job seekers") << true << QVariant("Paris");
+    QTest::addColumn<int>("windowRows");   // the most rows the grid holds; 0: as it comes
+    QTest::newRow("job seeker's results: jobs") << false << QVariant() << 0;
+    QTest::newRow("employer's results: job seekers, some twice") << true << QVariant() << 0;
+    QTest::newRow("employer's results in a city: job seekers") << true << QVariant("Paris") << 0;
+    // Rows gone before, inside and after the grid's window as it moves along.
+    QTest::newRow("job seeker's results: jobs, a window of 100 rows") << false << QVariant() << 100;
+    QTest::newRow("employer's results: job seekers, a window of 100 rows") << true << QVariant() << 100;
 }
 
 // While the user walks through a few thousand results, another desk removes results
@@ -599,6 +604,7 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
 {
     QFETCH(bool, employees);
     QFETCH(QVariant, jobCity);
+    QFETCH(int, windowRows);
     constexpr int kRows = 2000;
     TestDatabase db;
     const qint64 employer = db.addEmployer();
@@ -638,6 +644,11 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
     Window& w = employees ? static_cast<Window&>(seekersWindow) : static_cast<Window&>(jobsWindow);
     ui.onModal(w.objectName(), [&](Window&) {
         auto* results = w.findChild<Query*>(employees ? "Query" : "JobQuery");
+        auto* grid = w.findChild<QueryGrid*>(employees ? "DBGrid1" : "JobGrid");
+        QVERIFY(grid);
+        if (windowRows > 0)
+            grid->setWindowRows(windowRows);
+        const QueryTableModel* rows = grid->queryModel();
         QSet<qint64> touched;
         QSet<qint64> renamedOnes;
         const auto change = [&](qint64 id) {
@@ -660,6 +671,10 @@ void TestSearch::walkingResultsWhileAnotherDeskChangesRows()
             walked << id;
             const QString asGenerated = employees ? "Seeker" : "Driver";
             QCOMPARE(results->readText(name), renamedOnes.contains(id) ? renamed : asGenerated);
+            // The grid stands on the same row, at its place in the list.
+            QVERIFY(rows->rowCount() <= rows->windowRows());
+            QCOMPARE(rows->queryRow(grid->currentIndex().row()), results->position());
+            QCOMPARE(rows->index(grid->currentIndex().row(), 0).data().toLongLong(), id);
             if (results->position() % RowPages::kPageRows == 32)
                 change(id);
         }
