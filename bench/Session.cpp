@@ -785,15 +785,15 @@ void Session::listExports()
 }
 
 // The operator's statistics window, from the click to the window painted. The sqlite3
-// tool lacks median(), the program's own aggregate: its floor takes max(), which reads
-// the same rows.
+// tool lacks the program's own median() and utc_seconds(): its floor takes max(), which
+// reads the same rows, and unixepoch(), which reads the same times more slowly.
 void Session::statistics()
 {
     signIn(Role::SysAdmin, 0);
     const double ms = timedOpen([&] { m_forms->SysOpHome().StatisticsButtonClick(); }, "TStatistics");
     QStringList floorStatements = m_lastStatements;
     if (m_pristine.engine == Engine::Sqlite)
-        floorStatements.replaceInStrings("median(", "max(");
+        floorStatements.replaceInStrings("median(", "max(").replaceInStrings("utc_seconds(", "unixepoch(");
     row("statistics window (operator)", ms, floorStatements, kStatisticsMs);
 }
 

@@ -108,6 +108,18 @@ const std::vector<Table> kTables = {
      {{"City", T::Text}, {"Job", T::Text}, {"EmployeeID", T::Integer}, {"Amount", T::Integer}},
      6,
      {"City", "Job", "EmployeeID"}},
+    // Per month of decisions (the first seven characters of DecidedAt): how many times
+    // its decisions changed, counted by triggers (Tally.h), and the statistics' figures
+    // of the month as they stood after `FiguresAt` changes, so that a month that is over
+    // is counted once, not at every opening.
+    {"DecisionMonth",
+     {{"Month", T::Text},
+      {"Changes", T::Integer},
+      {"FiguresAt", T::Integer},
+      {"Accepted", T::Integer},
+      {"Rejected", T::Integer},
+      {"MedianWait", T::Text}}, // in seconds, as the database gave it
+     7},
 };
 
 // Indexes for the lookups the program makes: a job seeker's cities and certificates,
@@ -178,7 +190,8 @@ bool isTextKey(const Table& table, const Column& column)
     return (table.name == "City" && column.name == "Name") ||
            (table.name == "SignInFailure" && column.name == "Account") ||
            (table.name == "WaitingTally" && column.name == "Job") || (table.name == "OpenTally" && column.name == "City") ||
-           (table.name == "ListTally" && column.name == "List");
+           (table.name == "ListTally" && column.name == "List") ||
+           (table.name == "DecisionMonth" && column.name == "Month");
 }
 
 QString sqliteColumn(const Table& table, const Column& column)
@@ -368,10 +381,11 @@ QStringList upgrade(int from, Engine engine)
         statements += kVersion5Indexes;
     // Version 6: the operator's list of job seekers has a running count, so that going to
     // its end does not count it; an employer's search reads the job seekers of a city and
-    // requested job from one range of a running set. The triggers of the running counts
-    // are made by the last version that changed them, in place of those an earlier
-    // version made, and count afresh.
-    if (from == 5)
+    // requested job from one range of a running set. Version 7: the months of decisions
+    // count their changes and keep the figures of the months that are over. The
+    // triggers of the running counts are made by the last version that changed them, in
+    // place of those an earlier version made, and count afresh.
+    if (from == 6)
         statements << Tally::pause(engine) << Tally::resume(engine);
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;

@@ -158,6 +158,26 @@ QStringList perTally(const QString& table, const std::function<QString(const Wat
     return statements;
 }
 
+// The months of decisions: each statement that writes decisions counts one change for
+// every month (the first seven characters of DecidedAt) whose decisions it added,
+// removed or changed. `months` gives them, once each, as Month.
+QString countMonthChanges(const QString& months)
+{
+    return "INSERT INTO DecisionMonth (Month, Changes) SELECT Month, 1 FROM (" + months +
+           ") AS Changed ORDER BY Month "
+           "ON CONFLICT (Month) DO UPDATE SET Changes = DecisionMonth.Changes + 1";
+}
+
+QString monthsOf(const QString& rows, Rows from)
+{
+    const QString month = "substr(" + rows + ".DecidedAt, 1, 7)";
+    return from == Rows::Table
+               ? "SELECT DISTINCT " + month + " AS Month FROM " + rows + " WHERE " + rows + ".DecidedAt IS NOT NULL"
+               : "SELECT " + month + " AS Month WHERE " + rows + ".DecidedAt IS NOT NULL";
+}
+
+const QString kDecisions = QStringLiteral("Decision");
+
 QStringList sqliteTriggers()
 {
     // One row's change at a time; SQLite adds a label's rows one by one. An update moves
@@ -182,6 +202,13 @@ QStringList sqliteTriggers()
                    << "CREATE TRIGGER " + name + "Update AFTER UPDATE OF " + columns.join(", ") + " ON " + table +
                           " BEGIN " + change("OLD", -1) + "; " + change("NEW", 1) + "; END";
     }
+    const auto months = [](const QString& row) { return countMonthChanges(monthsOf(row, Rows::OneRow)); };
+    const QString name = kDecisions + "_Tally_";
+    statements << "CREATE TRIGGER " + name + "Insert AFTER INSERT ON Decision BEGIN " + months("NEW") + "; END"
+               << "CREATE TRIGGER " + name + "Delete AFTER DELETE ON Decision BEGIN " + months("OLD") + "; END"
+               << "CREATE TRIGGER " + name + "Update AFTER UPDATE ON Decision BEGIN " +
+                      countMonthChanges(monthsOf("OLD", Rows::OneRow) + " UNION " + monthsOf("NEW", Rows::OneRow)) +
+                      "; END";
     return statements;
 }
 
@@ -213,6 +240,18 @@ QStringList postgresTriggers()
                    << trigger + "Update AFTER UPDATE ON " + table +
                           " REFERENCING OLD TABLE AS Removed NEW TABLE AS Added" + each;
     }
+    statements << "CREATE OR REPLACE FUNCTION karvel_tally_decision() RETURNS trigger LANGUAGE plpgsql AS $$\nBEGIN\n"
+                  "  IF TG_OP = 'INSERT' THEN\n    " +
+                      countMonthChanges(monthsOf("Added", Rows::Table)) +
+                      ";\n  ELSIF TG_OP = 'DELETE' THEN\n    " + countMonthChanges(monthsOf("Removed", Rows::Table)) +
+                      ";\n  ELSE\n    " +
+                      countMonthChanges(monthsOf("Removed", Rows::Table) + " UNION " + monthsOf("Added", Rows::Table)) +
+                      ";\n  END IF;\n  RETURN NULL;\nEND\n$$";
+    const QString trigger = "CREATE TRIGGER " + kDecisions + "_Tally_";
+    const QString each = " FOR EACH STATEMENT EXECUTE FUNCTION karvel_tally_decision()";
+    statements << trigger + "Insert AFTER INSERT ON Decision REFERENCING NEW TABLE AS Added" + each
+               << trigger + "Delete AFTER DELETE ON Decision REFERENCING OLD TABLE AS Removed" + each
+               << trigger + "Update AFTER UPDATE ON Decision REFERENCING OLD TABLE AS Removed NEW TABLE AS Added" + each;
     return statements;
 }
 
@@ -234,7 +273,8 @@ QStringList pause(Engine engine)
     QStringList statements;
     if (engine == Engine::Postgres)
         statements << "SET LOCAL client_min_messages = warning";
-    for (const QString& table : watchedTables())
+    const QStringList tables = watchedTables() << kDecisions;
+    for (const QString& table : tables)
         for (const QString event : {"Insert", "Delete", "Update"})
             statements << "DROP TRIGGER IF EXISTS " + table + "_Tally_" + event +
                               (engine == Engine::Postgres ? " ON " + table : QString());
@@ -259,6 +299,8 @@ QStringList recount()
                    << "INSERT INTO " + w.tally + " (" + w.label + ", Amount) " +
                           summedByLabel(w, w.changes(w.table, Rows::Table, 1)) + " ORDER BY " + positions(w.label);
     }
+    // Every month of decisions counts a change, so that no figures kept before hold.
+    statements << countMonthChanges(monthsOf(kDecisions, Rows::Table));
     return statements;
 }
 

@@ -15,8 +15,12 @@
 // - WaitingCityTally: per city, requested job and job seeker, the city rows of job
 //   seekers not placed (a NULL city or job as ''), read in that order by an employer's
 //   search.
-// A row that comes to nothing goes, in the same statement that moved it.
-// Triggers on Employee, Employee_City, Job and Employer keep them; any writer, the program, an import
+// - DecisionMonth: per month of decisions, the changes to its decisions (each
+//   statement that writes a month's decisions counts one), beside the statistics'
+//   figures of the month kept as they stood after a given number of changes.
+// A row that comes to nothing goes, in the same statement that moved it (DecisionMonth
+// only counts up).
+// Triggers on Employee, Employee_City, Job, Employer and Decision keep them; any writer, the program, an import
 // or a hand edit, moves them alike.
 namespace Tally {
 

@@ -130,6 +130,9 @@ private slots:
     void medianDaysToDecision();
     void waitOfTimesInEveryForm_data();
     void waitOfTimesInEveryForm();
+    void monthsThatAreOverAreCountedOnce();
+    void keptFiguresFollowEveryChange_data();
+    void keptFiguresFollowEveryChange();
     void topFifteen();
     void homeOpensStatisticsBesideItsButtons();
     void figuresReadAfreshAtEachShowing();
@@ -244,6 +247,66 @@ void TestStatistics::waitOfTimesInEveryForm()
     addDecision(db, "accepted", decidedAt, requestedAt);
     const StatisticsFigures figures = StatisticsFigures::read(kNow);
     QCOMPARE(lines(figures.daysToDecision), monthLines("Month,Median days", {{"2026-02", days}}, ""));
+}
+
+// A month that is over is counted once and its figures kept; a later opening reads
+// them as kept and counts the current month only.
+void TestStatistics::monthsThatAreOverAreCountedOnce()
+{
+    TestDatabase db;
+    addDecisionAfter(db, "2025-11", 48);
+    addDecisionAfter(db, "2026-03", 24);
+    StatisticsFigures::read(kNow);
+    QVERIFY(db.scalar("SELECT FiguresAt = Changes FROM DecisionMonth WHERE Month = '2025-11'").toBool());
+    QVERIFY(db.scalar("SELECT FiguresAt FROM DecisionMonth WHERE Month = '2026-03'").isNull());
+    // What shows is what is kept: a kept figure altered in place shows altered.
+    db.exec("UPDATE DecisionMonth SET Accepted = 7 WHERE Month = '2025-11'");
+    addDecisionAfter(db, "2026-03", 24);
+    const StatisticsFigures figures = StatisticsFigures::read(kNow);
+    QCOMPARE(lines(figures.placements), monthLines("Month,Placements", {{"2025-11", "7"}, {"2026-03", "2"}}, "0"));
+}
+
+void TestStatistics::keptFiguresFollowEveryChange_data()
+{
+    // Writes to decisions of months that are over: an import, a hand edit.
+    QTest::addColumn<QStringList>("statements");
+    const QString insert = "INSERT INTO Decision (Outcome, RequestedBy, EmployeeID, EmployerID, JobID, RequestedAt, "
+                           "DecidedAt) VALUES ('accepted', 'Employee', 1, 1, 1, '2025-11-01T00:00:00Z', "
+                           "'2025-11-30T00:00:00Z')";
+    QTest::newRow("decision added") << QStringList{insert};
+    QTest::newRow("request time changed")
+        << QStringList{"UPDATE Decision SET RequestedAt = '2025-10-01T00:00:00Z' WHERE Outcome = 'rejected'"};
+    QTest::newRow("outcome changed")
+        << QStringList{"UPDATE Decision SET Outcome = 'rejected' WHERE DecidedAt LIKE '2025-11%'"};
+    QTest::newRow("moved to another month")
+        << QStringList{"UPDATE Decision SET DecidedAt = '2025-12-25T00:00:00Z' WHERE Outcome = 'rejected'"};
+    QTest::newRow("deleted") << QStringList{"DELETE FROM Decision WHERE DecidedAt LIKE '2025-12%'"};
+    QTest::newRow("several months at once, twice")
+        << QStringList{"UPDATE Decision SET RequestedAt = NULL", insert + ", " + insert.section("VALUES ", 1)};
+}
+
+// Whatever writes to the decisions of a month that is over, and however, its figures
+// show as counted afresh from the table.
+void TestStatistics::keptFiguresFollowEveryChange()
+{
+    QFETCH(QStringList, statements);
+    TestDatabase db;
+    for (const int hours : {24, 48, 240})
+        addDecisionAfter(db, "2025-11", hours);
+    addDecision(db, "rejected", "2025-11-03T10:00:00Z", "2025-11-01T10:00:00Z");
+    addDecisionAfter(db, "2025-12", 72);
+    addDecisionAfter(db, "2026-03", 24);
+    const auto shown = [](const StatisticsFigures& figures) {
+        return lines(figures.decisions) + lines(figures.daysToDecision);
+    };
+    const QStringList before = shown(StatisticsFigures::read(kNow));
+    for (const QString& statement : statements) {
+        db.exec(statement);
+        const QStringList kept = shown(StatisticsFigures::read(kNow));
+        db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
+        QCOMPARE(kept, shown(StatisticsFigures::read(kNow)));
+        QVERIFY(kept != before);
+    }
 }
 
 void TestStatistics::topFifteen()

@@ -462,19 +462,21 @@ int fileMode(const QString& path)
 QStringList undoSchemaTo(int version, Engine engine)
 {
     QStringList undo;
-    if (version < 6) {
+    if (version < 7) {
         // What keeps the running counts; an older database's triggers are made again by
         // the upgrade.
         if (engine == Engine::Postgres) {
-            for (const QString table : {"employee", "employee_city", "job", "employer"})
+            for (const QString table : {"employee", "employee_city", "job", "employer", "decision"})
                 undo << "DROP FUNCTION karvel_tally_" + table + "() CASCADE";
         } else {
-            for (const QString table : {"Employee", "Employee_City", "Job", "Employer"})
+            for (const QString table : {"Employee", "Employee_City", "Job", "Employer", "Decision"})
                 for (const QString event : {"Insert", "Delete", "Update"})
                     undo << "DROP TRIGGER " + table + "_Tally_" + event;
         }
-        undo << "DROP TABLE ListTally" << "DROP TABLE WaitingCityTally";
+        undo << "DROP TABLE DecisionMonth";
     }
+    if (version < 6)
+        undo << "DROP TABLE ListTally" << "DROP TABLE WaitingCityTally";
     if (version < 5)
         undo << "DROP INDEX Job_OpenTitle" << "CREATE INDEX Job_Open ON Job (Location, Requests) WHERE Requests > 0";
     if (version < 4) {

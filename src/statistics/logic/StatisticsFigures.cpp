@@ -4,7 +4,9 @@
 #include "database/Query.h"
 #include "database/TextOrder.h"
 
+#include <QMap>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -29,11 +31,11 @@ const Dialect& dialect()
     return Database::engine() == Engine::Postgres ? postgres : sqlite;
 }
 
-// A month: its label and the first instant that belongs to it and the first that does
-// not, as ISO 8601 texts in UTC, which sort as the times they name.
+// A month of decisions: those whose DecidedAt starts with its label ("2026-02"), the
+// texts from the label up to the label with its last character raised by one, which
+// for the program's own times (ISO 8601 in UTC) are those of the month.
 struct Month {
     QString label;
-    QString starts;
     QString ends;
 };
 
@@ -44,9 +46,10 @@ QList<Month> lastTwelveMonths(const QDateTime& now)
     const QDate current(today.year(), today.month(), 1);
     QList<Month> months;
     for (int back = kMonths - 1; back >= 0; --back) {
-        const QDate first = current.addMonths(-back);
-        months.append({first.toString("yyyy-MM"), first.toString("yyyy-MM-dd") + "T00:00:00Z",
-                       first.addMonths(1).toString("yyyy-MM-dd") + "T00:00:00Z"});
+        const QString label = current.addMonths(-back).toString("yyyy-MM");
+        QString ends = label;
+        ends.back() = QChar(ends.back().unicode() + 1);
+        months.append({label, ends});
     }
     return months;
 }
@@ -58,42 +61,127 @@ void open(Query& query, const Statement& statement)
     query.open();
 }
 
-// Per month: the accepted and the rejected decisions, and the median wait from request
-// to decision of those whose request time is known. Each month is one aggregate over
-// its own range of the decisions' index by time, which holds all three, so each
-// decision is read once and nothing is sorted but the twelve rows.
-void readMonths(StatisticsFigures& figures, const QDateTime& now)
+// A month's figures: its accepted and rejected decisions, and the median wait from
+// request to decision of those whose request time is known, in seconds as the
+// database gave it (empty when there is none).
+struct MonthFigures {
+    qint64 accepted = 0;
+    qint64 rejected = 0;
+    QString medianWait;
+};
+
+QString placeholders(qsizetype count)
 {
-    const Dialect& sql = dialect();
-    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
-    const QString aggregates = " count(*) FILTER (WHERE Outcome = 'accepted') AS Accepted,"
-                               " count(*) FILTER (WHERE Outcome = 'rejected') AS Rejected, " +
-                               sql.median.arg(seconds) +
-                               " FILTER (WHERE RequestedAt IS NOT NULL) AS MedianWait"
-                               " FROM Decision WHERE DecidedAt >= CAST(? AS text) AND DecidedAt < CAST(? AS text)";
-    QStringList branches;
-    Statement statement;
-    for (const Month& month : lastTwelveMonths(now)) {
-        branches << "SELECT CAST(? AS text) AS Label," + aggregates;
-        statement.values << month.label << month.starts << month.ends;
-    }
-    statement.text = branches.join(" UNION ALL ") + " ORDER BY Label";
+    return QStringList(count, QStringLiteral("CAST(? AS text)")).join(", ");
+}
+
+// The figures kept for months that are over, of those whose decisions did not change
+// since they were counted.
+QMap<QString, MonthFigures> keptFigures(const QList<Month>& months)
+{
+    QMap<QString, MonthFigures> kept;
+    if (months.isEmpty())
+        return kept;
+    Statement statement{"SELECT Month, Accepted, Rejected, MedianWait FROM DecisionMonth WHERE Month IN (" +
+                        placeholders(months.size()) + ") AND FiguresAt = Changes"};
+    for (const Month& month : months)
+        statement.values << month.label;
     Query query;
     open(query, statement);
+    for (; !query.eof(); query.next())
+        kept.insert(query.readText("Month"),
+                    {query.readInt("Accepted"), query.readInt("Rejected"), query.readText("MedianWait")});
+    return kept;
+}
+
+// Counts the months' figures, each month one aggregate over its own range of the
+// decisions' index by time, which holds all three, so that each decision is read once
+// and nothing is sorted but the rows of the months. Each month comes with the changes
+// its decisions had when counted, read in the same statement: the figures are those of
+// that many changes. Null changes: the month has no decisions on record.
+QMap<QString, std::pair<MonthFigures, QVariant>> countedFigures(const QList<Month>& months)
+{
+    QMap<QString, std::pair<MonthFigures, QVariant>> counted;
+    const Dialect& sql = dialect();
+    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
+    const QString aggregates =
+        " (SELECT Changes FROM DecisionMonth WHERE Month = CAST(? AS text)) AS Changes,"
+        " count(*) FILTER (WHERE Outcome = 'accepted') AS Accepted,"
+        " count(*) FILTER (WHERE Outcome = 'rejected') AS Rejected, " +
+        sql.median.arg(seconds) +
+        " FILTER (WHERE RequestedAt IS NOT NULL) AS MedianWait"
+        " FROM Decision WHERE DecidedAt >= CAST(? AS text) AND DecidedAt < CAST(? AS text)";
+    QStringList branches;
+    Statement statement;
+    for (const Month& month : months) {
+        branches << "SELECT CAST(? AS text) AS Label," + aggregates;
+        statement.values << month.label << month.label << month.label << month.ends;
+    }
+    statement.text = branches.join(" UNION ALL ");
+    Query query;
+    open(query, statement);
+    for (; !query.eof(); query.next()) {
+        const QString changes = query.readText("Changes");
+        counted.insert(query.readText("Label"),
+                       {{query.readInt("Accepted"), query.readInt("Rejected"), query.readText("MedianWait")},
+                        changes.isEmpty() ? QVariant() : QVariant(changes.toLongLong())});
+    }
+    return counted;
+}
+
+// Keeps the figures of months that are over, each unless its decisions changed after
+// they were counted (another desk's write meanwhile): then the next opening counts it.
+void keep(const QMap<QString, std::pair<MonthFigures, QVariant>>& counted, const QString& current)
+{
+    QList<Statement> updates;
+    for (auto month = counted.cbegin(); month != counted.cend(); ++month) {
+        const auto& [figures, changes] = month.value();
+        if (month.key() == current || changes.isNull())
+            continue;
+        updates.append({"UPDATE DecisionMonth SET FiguresAt = Changes, Accepted = ?, Rejected = ?, MedianWait = ? "
+                        "WHERE Month = ? AND Changes = ?",
+                        {figures.accepted, figures.rejected,
+                         figures.medianWait.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : figures.medianWait,
+                         month.key(), changes}});
+    }
+    if (updates.isEmpty())
+        return;
+    Database::transact([&] {
+        Query query;
+        for (const Statement& update : std::as_const(updates)) {
+            query.setStatement(update);
+            query.execute();
+        }
+    });
+}
+
+// Per month: the accepted and the rejected decisions, and the median wait. A month that
+// is over is counted once and its figures kept until one of its decisions changes; the
+// current month is counted at every opening.
+void readMonths(StatisticsFigures& figures, const QDateTime& now)
+{
+    const QList<Month> months = lastTwelveMonths(now);
+    const QString current = months.last().label;
+    const QMap<QString, MonthFigures> kept = keptFigures(months.first(kMonths - 1));
+    QList<Month> toCount;
+    for (const Month& month : months)
+        if (!kept.contains(month.label))
+            toCount << month;
+    const auto counted = countedFigures(toCount);
+    keep(counted, current);
 
     figures.placements.header = {"Month", "Placements"};
     figures.decisions.header = {"Month", "Accepted", "Rejected"};
     figures.daysToDecision.header = {"Month", "Median days"};
-    for (; !query.eof(); query.next()) {
-        const QString month = query.readText("Label");
-        const qint64 accepted = query.readInt("Accepted");
-        figures.placements.rows << QVariantList{month, accepted};
-        figures.decisions.rows << QVariantList{month, accepted, query.readInt("Rejected")};
-        const QString wait = query.readText("MedianWait");
+    for (const Month& month : months) {
+        const MonthFigures shown = kept.contains(month.label) ? kept.value(month.label)
+                                                              : counted.value(month.label).first;
+        figures.placements.rows << QVariantList{month.label, shown.accepted};
+        figures.decisions.rows << QVariantList{month.label, shown.accepted, shown.rejected};
         QVariant days;
-        if (!wait.isEmpty())
-            days = std::round(wait.toDouble() / kSecondsPerDay * 10) / 10;
-        figures.daysToDecision.rows << QVariantList{month, days};
+        if (!shown.medianWait.isEmpty())
+            days = std::round(shown.medianWait.toDouble() / kSecondsPerDay * 10) / 10;
+        figures.daysToDecision.rows << QVariantList{month.label, days};
     }
 }
 
