@@ -790,11 +790,20 @@ void Session::listExports()
 void Session::statistics()
 {
     signIn(Role::SysAdmin, 0);
-    const double ms = timedOpen([&] { m_forms->SysOpHome().StatisticsButtonClick(); }, "TStatistics");
-    QStringList floorStatements = m_lastStatements;
-    if (m_pristine.engine == Engine::Sqlite)
-        floorStatements.replaceInStrings("median(", "max(").replaceInStrings("utc_seconds(", "unixepoch(");
-    row("statistics window (operator)", ms, floorStatements, kStatisticsMs);
+    const auto floorStatements = [this] {
+        QStringList statements = m_lastStatements;
+        if (m_pristine.engine == Engine::Sqlite)
+            statements.replaceInStrings("median(", "max(").replaceInStrings("utc_seconds(", "unixepoch(");
+        return statements;
+    };
+    const auto click = [&] { m_forms->SysOpHome().StatisticsButtonClick(); };
+    // The first opening counts every month and keeps the figures of those that are over;
+    // the later ones count the current month and read what was kept.
+    const double first = timedOpen(click, "TStatistics", 1);
+    row("statistics window (operator), first opening: every month counted", first, floorStatements(),
+        kStatisticsMs);
+    const double ms = timedOpen(click, "TStatistics");
+    row("statistics window (operator)", ms, floorStatements(), kStatisticsMs);
 }
 
 void Session::memory()
