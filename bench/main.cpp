@@ -124,7 +124,10 @@ int sqliteFigures(const QString& directory)
 }
 
 // A copy of a PostgreSQL database for the session to change, made from the original
-// as a template by the server itself and dropped at the end.
+// as a template by the server itself and dropped at the end. The server copies the
+// files and checkpoints before the session starts: copied through its write-ahead log
+// (PostgreSQL 15's default), a database of a gigabyte leaves checkpoints that write
+// while the figures are taken, and every commit's flush waits behind them.
 class PostgresCopy
 {
 public:
@@ -135,7 +138,8 @@ public:
         if (!server.open())
             throw DbError::fromSql(server.lastError());
         run("DROP DATABASE IF EXISTS " + m_name);
-        run("CREATE DATABASE " + m_name + " TEMPLATE " + original);
+        run("CREATE DATABASE " + m_name + " TEMPLATE " + original + " STRATEGY FILE_COPY");
+        run("CHECKPOINT");
     }
     ~PostgresCopy()
     {

@@ -56,6 +56,23 @@ void showOperatorsList(Window& w, UiScript& ui, const std::function<void()>& act
     QVERIFY(ui.problems.isEmpty());
 }
 
+// A grid shown over a query of its own, which the test opens.
+struct ShownGrid {
+    Query query;
+    QueryGrid grid;
+
+    ShownGrid(Query::Reading reading, const QString& statement, QList<QueryTableModel::Column> columns,
+              int windowRows = QueryTableModel::kWindowRows)
+        : grid(nullptr, "Grid", "Job seekers", query, std::move(columns))
+    {
+        query.setReading(reading, "ID");
+        query.setStatement({statement});
+        grid.setWindowRows(windowRows);
+        grid.resize(400, 300);
+        grid.show();
+    }
+};
+
 } // namespace
 
 // Lists of thousands of rows, read as they are reached: every row shows its own
@@ -370,13 +387,12 @@ void TestLargeLists::rowsThatCannotBeReadWhilePainting()
 {
     TestDatabase db;
     addJobSeekers(db, 500);
-    Query query;
-    query.setReading(Query::Reading::Pages, "ID");
     // X cannot be computed for a job seeker of age 0.
-    query.setStatement({"select ID, \"First Name\", abs(Age - 9223372036854775807 - 1) as X from Employee;"});
-    QueryGrid list(nullptr, "Grid", "Job seekers", query, {{"ID", "ID"}, {"First Name", "First Name"}});
-    list.resize(400, 300);
-    list.show();
+    ShownGrid shown(Query::Reading::Pages,
+                    "select ID, \"First Name\", abs(Age - 9223372036854775807 - 1) as X from Employee;",
+                    {{"ID", "ID"}, {"First Name", "First Name"}});
+    Query& query = shown.query;
+    QueryGrid& list = shown.grid;
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     query.open();
     query.last();
@@ -409,13 +425,10 @@ void TestLargeLists::aListLongerThanTheGridsWindow()
     constexpr int kWindow = 200;
     TestDatabase db;
     addJobSeekers(db, kRows);
-    Query query;
-    query.setReading(Query::Reading::Pages, "ID");
-    query.setStatement({"select ID, \"First Name\" from Employee"});
-    QueryGrid list(nullptr, "Grid", "Job seekers", query, {{"ID", "ID"}, {"First Name", "First Name"}});
-    list.setWindowRows(kWindow);
-    list.resize(400, 300);
-    list.show();
+    ShownGrid shown(Query::Reading::Pages, "select ID, \"First Name\" from Employee",
+                    {{"ID", "ID"}, {"First Name", "First Name"}}, kWindow);
+    Query& query = shown.query;
+    QueryGrid& list = shown.grid;
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     query.open();
     const QueryTableModel* rows = list.queryModel();
@@ -477,13 +490,9 @@ void TestLargeLists::resultsGoneAroundTheGridsWindow()
     constexpr int kRows = 1000;
     TestDatabase db;
     addJobSeekers(db, kRows);
-    Query query;
-    query.setReading(Query::Reading::Keys, "ID");
-    query.setStatement({"select ID from Employee"});
-    QueryGrid list(nullptr, "Grid", "Job seekers", query, {{"ID", "ID"}});
-    list.setWindowRows(100);
-    list.resize(400, 300);
-    list.show();
+    ShownGrid shown(Query::Reading::Keys, "select ID from Employee", {{"ID", "ID"}}, 100);
+    Query& query = shown.query;
+    QueryGrid& list = shown.grid;
     QVERIFY(QTest::qWaitForWindowExposed(&list));
     query.open();
     query.seek(500);
