@@ -43,8 +43,10 @@ Statement RowRequest::page(const QString& select, const QString& condition, cons
                            bool descending, qint64 limit) const
 {
     Statement statement = from(select, condition, values);
-    statement.text += " ORDER BY " + Schema::quoted(orderKey) + (descending ? " DESC" : "") + " LIMIT ?";
-    statement.values << limit;
+    // The limit is written out: a prepared statement that PostgreSQL plans once for all
+    // its values takes a bound limit for a tenth of the rows, and joins them all.
+    statement.text += " ORDER BY " + Schema::quoted(orderKey) + (descending ? " DESC" : "") + " LIMIT " +
+                      QString::number(limit);
     return statement;
 }
 

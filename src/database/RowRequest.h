@@ -12,8 +12,9 @@
 //
 // Pages are read by key, never by position: a page starts after the last key read
 // (or ends before the first), so rows that another desk adds or removes meanwhile
-// never shift a page onto rows already read. Keys and limits are bound values, so
-// one statement text serves every page and stays prepared.
+// never shift a page onto rows already read. Keys are bound values and a page's
+// length is written out, so one statement text serves every page of a length and
+// stays prepared, and the server plans it for that many rows.
 struct RowRequest {
     Statement base;
     QString filterColumn; // the result's column as named by the database; empty: no filter
