@@ -2,6 +2,8 @@
 
 #include "Schema.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 QString withoutFinalSemicolon(QString text)
@@ -12,12 +14,29 @@ QString withoutFinalSemicolon(QString text)
     return text;
 }
 
+// The statement without a last clause that orders it by `key` alone, for a reading that
+// orders it by the key around it. PostgreSQL plans an ordered statement inside another
+// on its own, for all its rows (hash joins of whole tables before a page of 65); without
+// the clause it plans the two as one, for the page.
+QString withoutOrderByKey(const QString& text, const QString& key)
+{
+    const QRegularExpression orderByKey("\\border\\s+by\\s+(" + QRegularExpression::escape(key) + "|\"" +
+                                            QRegularExpression::escape(key) + "\")(\\s+asc)?\\s*$",
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = orderByKey.match(text);
+    return match.hasMatch() ? text.left(match.capturedStart()) : text;
+}
+
 } // namespace
 
-Statement RowRequest::from(const QString& select, const QString& condition, const QVariantList& values) const
+Statement RowRequest::from(const QString& select, const QString& condition, const QVariantList& values,
+                           bool orderedByKey) const
 {
+    QString inner = withoutFinalSemicolon(base.text);
+    if (orderedByKey && !orderKey.isEmpty())
+        inner = withoutOrderByKey(inner, orderKey);
     // The line breaks keep a comment at the end of the statement from swallowing the rest.
-    Statement statement(select + " FROM (\n" + withoutFinalSemicolon(base.text) + "\n) AS karvel_rows", base.values);
+    Statement statement(select + " FROM (\n" + inner + "\n) AS karvel_rows", base.values);
     if (!columnNames.isEmpty()) {
         QStringList names;
         for (const QString& name : columnNames)
@@ -42,7 +61,7 @@ Statement RowRequest::from(const QString& select, const QString& condition, cons
 Statement RowRequest::page(const QString& select, const QString& condition, const QVariantList& values,
                            bool descending, qint64 limit) const
 {
-    Statement statement = from(select, condition, values);
+    Statement statement = from(select, condition, values, true);
     // The limit is written out: a prepared statement that PostgreSQL plans once for all
     // its values takes a bound limit for a tenth of the rows, and joins them all.
     statement.text += " ORDER BY " + Schema::quoted(orderKey) + (descending ? " DESC" : "") + " LIMIT " +
@@ -71,7 +90,7 @@ Statement RowRequest::columns() const
 
 Statement RowRequest::all() const
 {
-    Statement statement = from("SELECT *");
+    Statement statement = from("SELECT *", {}, {}, !orderKey.isEmpty());
     if (!orderKey.isEmpty())
         statement.text += " ORDER BY " + Schema::quoted(orderKey);
     return statement;

@@ -61,7 +61,10 @@ struct RowRequest {
 
 private:
     // `condition`, with its `values`, narrows the rows beside the filter.
-    Statement from(const QString& select, const QString& condition = {}, const QVariantList& values = {}) const;
+    // `orderedByKey`: the caller orders the result by the key, so the statement's own
+    // last clause ordering by the key alone goes.
+    Statement from(const QString& select, const QString& condition = {}, const QVariantList& values = {},
+                   bool orderedByKey = false) const;
     // `select` under `condition` ordered by the key (descending when asked), up to `limit` rows.
     Statement page(const QString& select, const QString& condition, const QVariantList& values, bool descending,
                    qint64 limit) const;

@@ -48,6 +48,8 @@ private slots:
     void oneRecordsRowsStayTogether_data();
     void oneRecordsRowsStayTogether();
     void unusualStatementsReadAsBefore();
+    void ownOrderOfAStatementReadInPages_data();
+    void ownOrderOfAStatementReadInPages();
     void lowerOfPlainAndOtherText_data();
     void lowerOfPlainAndOtherText();
 };
@@ -508,6 +510,40 @@ void TestReading::unusualStatementsReadAsBefore()
         QVERIFY2(error.message().contains("overflow") || error.message().contains("out of range"),
                  qPrintable(error.message()));
     }
+}
+
+void TestReading::ownOrderOfAStatementReadInPages_data()
+{
+    // How a statement read in pages by its key "I" ends; its rows come in key order
+    // and whole, whether the reading leaves its last clause out or not.
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("ordered by the key") << "order by I";
+    QTest::newRow("by the key, ascending, with a semicolon") << "ORDER BY i ASC;";
+    QTest::newRow("by the key, descending") << "order by I desc";
+    QTest::newRow("by another column, then the key") << "order by T, I";
+    QTest::newRow("by the key, then a comment") << "order by I -- by key";
+    QTest::newRow("a comment naming the order") << "-- order by I";
+    QTest::newRow("a limit after the order") << "order by I limit 150";
+}
+
+void TestReading::ownOrderOfAStatementReadInPages()
+{
+    QFETCH(QString, ending);
+    TestDatabase db;
+    Query q;
+    q.setReading(Query::Reading::Pages, "I");
+    const QString numbers = TestSupport::onPostgres()
+                                ? "select i as I, chr(65 + i % 3) as T from generate_series(1, 200) as i "
+                                : "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200) "
+                                  "select i as I, char(65 + i % 3) as T from n ";
+    q.setStatement({numbers + ending});
+    q.open();
+    QList<qint64> expected;
+    for (qint64 i = 1; i <= (ending.contains("limit") ? 150 : 200); ++i)
+        expected << i;
+    QCOMPARE(column(q, "I"), expected);
+    q.last();
+    QCOMPARE(q.readInt("I"), expected.last());
 }
 
 void TestReading::lowerOfPlainAndOtherText_data()
