@@ -824,19 +824,25 @@ void Session::memory()
               .arg(verdict));
 }
 
+// KARVEL_BENCH_ONLY=moves,statistics takes those groups of figures alone (to repeat or
+// profile one); the names are those below.
 void Session::run(double startupMs)
 {
+    const QStringList only = qEnvironmentVariable("KARVEL_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
+    const std::pair<const char*, void (Session::*)()> groups[] = {
+        {"browsers", &Session::browsers},   {"moves", &Session::rowMovesFigures},
+        {"lastrow", &Session::lastRow},     {"logins", &Session::logins},
+        {"searches", &Session::searches},   {"decisions", &Session::decisions},
+        {"exports", &Session::listExports}, {"statistics", &Session::statistics},
+        {"memory", &Session::memory},
+    };
     printDataSize();
-    startup(startupMs);
-    browsers();
-    rowMovesFigures();
-    lastRow();
-    logins();
-    searches();
-    decisions();
-    listExports();
-    statistics();
-    memory();
+    if (only.isEmpty() || only.contains("startup"))
+        startup(startupMs);
+    for (const auto& [name, group] : groups) {
+        if (only.isEmpty() || only.contains(name))
+            (this->*group)();
+    }
     if (m_problems > 0)
         print(QString("\n%1 problems during the session; see the standard error.").arg(m_problems));
 }

@@ -11,7 +11,8 @@
 //                                     the operator home open and idle until killed, after
 //                                     saying "shown" (bench/idle-home measures its CPU time)
 //
-// KARVEL_BENCH_RESULTS=FILE saves each figure; KARVEL_BENCH_COMPARE=FILE shows each
+// KARVEL_BENCH_ONLY=startup,moves,... takes those groups of figures alone (Session::run
+// names them). KARVEL_BENCH_RESULTS=FILE saves each figure; KARVEL_BENCH_COMPARE=FILE shows each
 // figure beside the one saved in FILE (bench/run: PostgreSQL beside SQLite).
 
 #include "Measure.h"
@@ -96,7 +97,8 @@ double startupMs(const DatabaseLocation& location)
 
 void measure(const DatabaseLocation& work, const DatabaseLocation& pristine)
 {
-    const double startup = startupMs(work);
+    const QStringList only = qEnvironmentVariable("KARVEL_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
+    const double startup = only.isEmpty() || only.contains("startup") ? startupMs(work) : 0;
     Session session(work, pristine, qEnvironmentVariable("KARVEL_BENCH_COMPARE"));
     session.run(startup);
 }

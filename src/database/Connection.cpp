@@ -5,6 +5,7 @@
 #include "DbError.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -60,6 +61,7 @@ Connection::Connection(const QString& name, const DatabaseLocation& location)
 Connection::~Connection()
 {
     m_prepared.clear();
+    m_schemaVersionQuery.reset();
     m_db.close();
     m_db = QSqlDatabase();
     QSqlDatabase::removeDatabase(m_name);
@@ -71,16 +73,28 @@ Connection::~Connection()
 // schema they were prepared on.
 void Connection::dropStatementsOfAnOlderSchema()
 {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("PRAGMA schema_version")) || !query.next())
-        throw DbError::fromSql(query.lastError());
-    const qint64 version = query.value(0).toLongLong();
+    // Asked before every statement: prepared once, not parsed on every move of a list.
+    if (!m_schemaVersionQuery) {
+        m_schemaVersionQuery.emplace(m_db);
+        m_schemaVersionQuery->setForwardOnly(true);
+        if (!m_schemaVersionQuery->prepare(QStringLiteral("PRAGMA schema_version"))) {
+            const DbError error = DbError::fromSql(m_schemaVersionQuery->lastError());
+            m_schemaVersionQuery.reset();
+            throw error;
+        }
+    }
+    QSqlQuery& asked = *m_schemaVersionQuery;
+    if (!asked.exec() || !asked.next())
+        throw DbError::fromSql(asked.lastError());
+    const qint64 version = asked.value(0).toLongLong();
+    asked.finish();
     if (version == m_schemaVersion)
         return;
     m_prepared.clear();
     m_schemaVersion = version;
     // A statement that reads the schema makes SQLite load the changed one, so that
     // the statements prepared next have the tables' present shape.
+    QSqlQuery query(m_db);
     if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
         throw DbError::fromSql(query.lastError());
 }

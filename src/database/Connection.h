@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <list>
+#include <optional>
 
 // One connection to the agency's database and what belongs to it: where it goes, the
 // statements prepared on it, and whether a transaction is open on it. The program's
@@ -69,5 +70,6 @@ private:
     std::list<PreparedStatement> m_prepared; // the most recently used first
     QStringList m_forgetAtEnd; // failed inside a transaction, which must end before they can be dropped
     qint64 m_schemaVersion = -1;            // SQLite: of the file when the kept statements were prepared
+    std::optional<QSqlQuery> m_schemaVersionQuery; // SQLite: asks the file's schema version
     bool m_inTransaction = false;
 };

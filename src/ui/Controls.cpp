@@ -1,5 +1,7 @@
 #include "Controls.h"
 
+#include "GroupFrame.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -62,7 +64,7 @@ QComboBox* choice(QWidget* parent, const char* name, const QString& label, const
 
 QGroupBox* group(QWidget* parent, const char* name, const QString& caption)
 {
-    return named(new QGroupBox(caption, parent), name, caption);
+    return named(new GroupFrame(caption, parent), name, caption);
 }
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QWidget* buddy)

@@ -4,10 +4,14 @@
 #include "database/DbError.h"
 #include "database/Query.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QStyledItemDelegate>
+#include <utility>
 
 namespace {
 
@@ -35,8 +39,117 @@ protected:
         }
     }
 
+public:
+    // Repaints the marker where it was and where the query's current row is now: a
+    // move repaints two sections, not the header.
+    void followMarker()
+    {
+        const Query& query = m_rows.query();
+        const int marked = query.rowCount() > 0 ? m_rows.modelRow(query.position()) : -1;
+        for (const int section : {m_marked, marked})
+            if (section >= 0 && section < count())
+                updateSection(section);
+        m_marked = marked;
+    }
+
 private:
     const QueryTableModel& m_rows;
+    int m_marked = -1;
+};
+
+// The titles are not highlighted (whole rows are selected, which would highlight
+// every title): a move leaves them as they are, where Qt would repaint them all.
+class TitleHeader : public QHeaderView
+{
+public:
+    explicit TitleHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setHighlightSections(false);
+    }
+
+protected:
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override
+    {
+        if (highlightSections())
+            QHeaderView::selectionChanged(selected, deselected);
+    }
+};
+
+// Qt repaints a scroll bar at every change of its value; over a long list the slider
+// moves a pixel every few hundred rows, so a move repaints the bar only when what it
+// shows changes: the slider's place and length, or an end reached or left.
+class ListScrollBar : public QScrollBar
+{
+public:
+    explicit ListScrollBar(QWidget* parent) : QScrollBar(Qt::Vertical, parent) {}
+
+protected:
+    void sliderChange(SliderChange change) override
+    {
+        if (change == SliderValueChange && look() == m_painted)
+            return;
+        QScrollBar::sliderChange(change);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        m_painted = look();
+        QScrollBar::paintEvent(event);
+    }
+
+private:
+    struct Look {
+        QRect slider;
+        bool atMinimum = false;
+        bool atMaximum = false;
+        bool operator==(const Look&) const = default;
+    };
+    Look look() const
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+                value() == minimum(), value() == maximum()};
+    }
+
+    Look m_painted{QRect(), true, true};
+};
+
+// Paints a cell as the style does (background, selection, focus) and then its text, on
+// one line and elided at the right. The style would lay the text out several times to
+// place and elide it: the part of a move that grows with the columns shown.
+class CellPainter : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QString text = std::exchange(cell.text, QString());
+        const QWidget* view = cell.widget;
+        const QStyle* style = view ? view->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        if (text.isEmpty())
+            return;
+        QPalette::ColorGroup group =
+            cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        if (group == QPalette::Normal && !(cell.state & QStyle::State_Active))
+            group = QPalette::Inactive;
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect inner = cell.rect.adjusted(margin, 0, -margin, 0);
+        // The line's place in the cell as the style puts it: its top on a whole pixel.
+        const QRect area = QStyle::alignedRect(cell.direction, cell.displayAlignment,
+                                               QSize(inner.width(), cell.fontMetrics.height()), inner);
+        painter->save();
+        painter->setFont(cell.font);
+        painter->setPen(cell.palette.color(
+            group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(
+            area, int(cell.displayAlignment & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
+            cell.fontMetrics.elidedText(text, cell.textElideMode, area.width()));
+        painter->restore();
+    }
 };
 
 } // namespace
@@ -52,7 +165,14 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
     setObjectName(QString::fromLatin1(name));
     setAccessibleName(label);
     setVerticalHeader(new RowMarkerHeader(*m_model, this));
+    setHorizontalHeader(new TitleHeader(this));
+    // A scroll bar set in place of the view's own loses the view's connections to it.
+    auto* bar = new ListScrollBar(this);
+    setVerticalScrollBar(bar);
+    connect(bar, &QScrollBar::actionTriggered, this, &QueryGrid::verticalScrollbarAction);
+    connect(bar, &QScrollBar::valueChanged, this, &QueryGrid::verticalScrollbarValueChanged);
     setModel(m_model);
+    setItemDelegate(new CellPainter(this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
     setEditTriggers(NoEditTriggers);
@@ -64,7 +184,6 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     verticalHeader()->setFixedWidth(fontMetrics().horizontalAdvance(kRowMarker) + 12);
     horizontalHeader()->setStretchLastSection(true);
-    horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     // The model has already taken the new rows (and the view with them) when the query reports a move.
@@ -192,7 +311,7 @@ void QueryGrid::verticalScrollbarValueChanged(int value)
 
 void QueryGrid::followQuery()
 {
-    verticalHeader()->viewport()->update();
+    static_cast<RowMarkerHeader*>(verticalHeader())->followMarker();
     Query& query = m_model->query();
     if (query.rowCount() == 0)
         return;

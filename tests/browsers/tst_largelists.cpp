@@ -9,10 +9,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
 
@@ -73,6 +75,17 @@ struct ShownGrid {
     }
 };
 
+// Collects the regions a widget repaints.
+struct PaintedRegion : QObject {
+    QRegion region;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 } // namespace
 
 // Lists of thousands of rows, read as they are reached: every row shows its own
@@ -93,6 +106,7 @@ private slots:
     void rowsThatCannotBeReadWhilePainting();
     void aListLongerThanTheGridsWindow();
     void resultsGoneAroundTheGridsWindow();
+    void aMoveRepaintsWhatItChanged();
 };
 
 void TestLargeLists::walkingJobSeekersToTheEnd()
@@ -519,6 +533,66 @@ void TestLargeLists::resultsGoneAroundTheGridsWindow()
         QCOMPARE(rows->queryRow(list.currentIndex().row()), query.position());
         for (const int shown : {0, rows->rowCount() - 1})
             QCOMPARE(rows->index(shown, 0).data().toLongLong(), listed.value(rows->queryRow(shown)));
+    }
+}
+
+// A move repaints what it changed and leaves the rest: the row marker where it was
+// and where it is now, and the scroll bar whenever its slider moved or an end was
+// reached, however little the value changed.
+void TestLargeLists::aMoveRepaintsWhatItChanged()
+{
+    constexpr int kRows = 1000;
+    TestDatabase db;
+    addJobSeekers(db, kRows);
+    ShownGrid shown(Query::Reading::Keys, "select ID from Employee", {{"ID", "ID"}});
+    Query& query = shown.query;
+    QueryGrid& list = shown.grid;
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    query.open();
+    QCoreApplication::processEvents();
+
+    QHeaderView* marker = list.verticalHeader();
+    PaintedRegion markerPaints;
+    marker->viewport()->installEventFilter(&markerPaints);
+    const auto section = [&](int row) {
+        return QRect(0, marker->sectionViewportPosition(row), marker->viewport()->width(),
+                     marker->sectionSize(row));
+    };
+    for (const auto& [from, to] : {std::pair{0, 3}, std::pair{3, 2}}) {
+        markerPaints.region = {};
+        query.seek(to);
+        QCoreApplication::processEvents();
+        QVERIFY2(markerPaints.region.contains(section(from)), "the marker's old row is not repainted");
+        QVERIFY2(markerPaints.region.contains(section(to)), "the marker's new row is not painted");
+    }
+
+    QScrollBar* bar = list.verticalScrollBar();
+    PaintedRegion barPaints;
+    bar->installEventFilter(&barPaints);
+    const auto slider = [&] {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.subControls = QStyle::SC_All;
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        return bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    };
+    QVERIFY(bar->maximum() > 100);
+    for (const int value : {1, 2, bar->maximum() / 2, bar->maximum() / 2 + 1, bar->maximum() - 1,
+                            bar->maximum(), bar->maximum() - 1, 0}) {
+        const QRect before = slider();
+        const bool wasAtAnEnd = bar->value() == bar->minimum() || bar->value() == bar->maximum();
+        barPaints.region = {};
+        bar->setValue(value);
+        QCoreApplication::processEvents();
+        const bool atAnEnd = value == bar->minimum() || value == bar->maximum();
+        if (slider() != before || atAnEnd != wasAtAnEnd)
+            QVERIFY2(!barPaints.region.isEmpty(), qPrintable(QString("not repainted at %1").arg(value)));
     }
 }
 
