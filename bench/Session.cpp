@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -797,13 +798,19 @@ void Session::statistics()
         return statements;
     };
     const auto click = [&] { m_forms->SysOpHome().StatisticsButtonClick(); };
-    // The first opening counts every month and keeps the figures of those that are over;
-    // the later ones count the current month and read what was kept.
+    // The generated load kept every month's figures: each opening counts the current
+    // month and reads the others.
     const double first = timedOpen(click, "TStatistics", 1);
-    row("statistics window (operator), first opening: every month counted", first, floorStatements(),
-        kStatisticsMs);
+    row("statistics window (operator), first opening", first, floorStatements(), kStatisticsMs);
     const double ms = timedOpen(click, "TStatistics");
     row("statistics window (operator)", ms, floorStatements(), kStatisticsMs);
+    // As after an import that rewrote the decisions of every month: each is counted
+    // again, once.
+    QSqlQuery forget(Database::connection());
+    if (!forget.exec("UPDATE DecisionMonth SET FiguresAt = NULL"))
+        problem("cannot forget the months' figures: " + forget.lastError().text());
+    const double counted = timedOpen(click, "TStatistics", 1);
+    row("statistics window (operator), every month counted afresh", counted, floorStatements(), kStatisticsMs);
 }
 
 void Session::memory()

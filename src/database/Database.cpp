@@ -242,6 +242,8 @@ void create(const DatabaseLocation& location)
         OwnConnection own(ConnectionSetup::add(location, kCreateConnection));
         QSqlDatabase& db = own.db;
         ConnectionSetup::open(db, location);
+        // The schema's steps count the running figures with the program's own functions.
+        ConnectionSetup::prepare(db, location.engine);
         if (!sqlite && holdsKarvelTables(db))
             throw DbError("The database " + location.describe() +
                           " already holds Karvel's tables; it was left untouched.");

@@ -1,5 +1,6 @@
 #include "Schema.h"
 
+#include "DecisionFigures.h"
 #include "Tally.h"
 
 #include <QRegularExpression>
@@ -387,6 +388,10 @@ QStringList upgrade(int from, Engine engine)
     // place of those an earlier version made, and count afresh.
     if (from == 6)
         statements << Tally::pause(engine) << Tally::resume(engine);
+    // Version 8: the months' figures are kept when the counts are made afresh; a
+    // database of version 7 keeps those of its months now.
+    if (from == 7)
+        statements << DecisionFigures::keepEveryMonth(engine);
     statements << "UPDATE SchemaVersion SET \"Version\" = " + QString::number(from + 1);
     return statements;
 }

@@ -49,7 +49,7 @@ QString explicitKeys(Engine engine);
 
 // The schema's version: a database records the version it was brought to in the
 // table `SchemaVersion`; a database without it is of version 0.
-constexpr int kVersion = 7;
+constexpr int kVersion = 8;
 QString versionTable();
 
 // The statements that bring a database of version `from` to version `from + 1`.

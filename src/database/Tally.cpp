@@ -1,5 +1,7 @@
 #include "Tally.h"
 
+#include "DecisionFigures.h"
+
 #include <functional>
 #include <vector>
 
@@ -283,10 +285,10 @@ QStringList pause(Engine engine)
 
 QStringList resume(Engine engine)
 {
-    return triggers(engine) + recount();
+    return triggers(engine) + recount(engine);
 }
 
-QStringList recount()
+QStringList recount(Engine engine)
 {
     // Every row of the table a tally is first watched on, as if it had just been added.
     QStringList statements;
@@ -299,8 +301,10 @@ QStringList recount()
                    << "INSERT INTO " + w.tally + " (" + w.label + ", Amount) " +
                           summedByLabel(w, w.changes(w.table, Rows::Table, 1)) + " ORDER BY " + positions(w.label);
     }
-    // Every month of decisions counts a change, so that no figures kept before hold.
-    statements << countMonthChanges(monthsOf(kDecisions, Rows::Table));
+    // Every month of decisions counts a change, so that no figures kept before hold, and
+    // keeps its figures as they are now: the first opening of the statistics after a
+    // load reads them instead of counting every month.
+    statements << countMonthChanges(monthsOf(kDecisions, Rows::Table)) << DecisionFigures::keepEveryMonth(engine);
     return statements;
 }
 

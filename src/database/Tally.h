@@ -33,8 +33,9 @@ Statement unplacedCount();
 // The statements that create the triggers (functions too, on PostgreSQL).
 QStringList triggers(Engine engine);
 
-// The statements that count every tally afresh from the tables.
-QStringList recount();
+// The statements that count every tally afresh from the tables, and keep the figures
+// of every month of decisions.
+QStringList recount(Engine engine);
 
 // For a bulk load in one transaction, or a change of the triggers: the statements that
 // drop the triggers (those that exist), and those that make them again and count

@@ -1,4 +1,6 @@
 #include "app/Forms.h"
+#include "database/Database.h"
+#include "database/Tally.h"
 #include "navigation/SysOpHomeU.h"
 #include "session/Global.h"
 #include "statistics/StatisticsU.h"
@@ -133,6 +135,8 @@ private slots:
     void monthsThatAreOverAreCountedOnce();
     void keptFiguresFollowEveryChange_data();
     void keptFiguresFollowEveryChange();
+    void countsMadeAfreshKeepEveryMonth_data();
+    void countsMadeAfreshKeepEveryMonth();
     void topFifteen();
     void homeOpensStatisticsBesideItsButtons();
     void figuresReadAfreshAtEachShowing();
@@ -307,6 +311,46 @@ void TestStatistics::keptFiguresFollowEveryChange()
         QCOMPARE(kept, shown(StatisticsFigures::read(kNow)));
         QVERIFY(kept != before);
     }
+}
+
+void TestStatistics::countsMadeAfreshKeepEveryMonth_data()
+{
+    QTest::addColumn<bool>("upgrade");
+    QTest::newRow("a bulk load's counts") << false;
+    QTest::newRow("an upgrade from version 7") << true;
+}
+
+// A bulk load (the counts made afresh) and the upgrade from version 7 keep the figures
+// of every month, and they are those an opening counts from the table.
+void TestStatistics::countsMadeAfreshKeepEveryMonth()
+{
+    QFETCH(bool, upgrade);
+    TestDatabase db;
+    for (const int hours : {24, 48, 240})
+        addDecisionAfter(db, "2025-11", hours);
+    addDecision(db, "rejected", "2025-12-03T10:00:00Z", "2025-12-01T10:00:00Z");
+    addDecision(db, "accepted", "2025-12-05T10:00:00Z", "2025-12-01T10:00:01Z"); // a median of half a second
+    addDecision(db, "rejected", "2026-01-03T10:00:00Z");                         // no request time
+    addDecisionAfter(db, "2026-03", 24);
+    db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
+    if (upgrade) {
+        for (const QString& statement : TestSupport::undoSchemaTo(7, TestSupport::testEngine()))
+            db.exec(statement);
+        Database::close();
+        Database::open(db.location());
+    } else {
+        Database::transact([&] {
+            for (const QString& statement : Tally::pause(Database::engine()) + Tally::resume(Database::engine()))
+                db.exec(statement);
+        });
+    }
+    QCOMPARE(db.scalar("SELECT count(*) FROM DecisionMonth WHERE FiguresAt = Changes").toInt(), 4);
+    const auto shown = [](const StatisticsFigures& figures) {
+        return lines(figures.decisions) + lines(figures.daysToDecision);
+    };
+    const QStringList kept = shown(StatisticsFigures::read(kNow));
+    db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
+    QCOMPARE(kept, shown(StatisticsFigures::read(kNow)));
 }
 
 void TestStatistics::topFifteen()

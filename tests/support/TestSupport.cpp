@@ -462,6 +462,8 @@ int fileMode(const QString& path)
 QStringList undoSchemaTo(int version, Engine engine)
 {
     QStringList undo;
+    if (version == 7)
+        undo << "UPDATE DecisionMonth SET FiguresAt = NULL, Accepted = NULL, Rejected = NULL, MedianWait = NULL";
     if (version < 7) {
         // What keeps the running counts; an older database's triggers are made again by
         // the upgrade.

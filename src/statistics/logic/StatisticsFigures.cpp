@@ -1,6 +1,7 @@
 #include "StatisticsFigures.h"
 
 #include "database/Database.h"
+#include "database/DecisionFigures.h"
 #include "database/Query.h"
 #include "database/TextOrder.h"
 
@@ -13,23 +14,6 @@ namespace {
 constexpr int kMonths = 12;
 constexpr int kTop = 15;
 constexpr double kSecondsPerDay = 86400;
-
-// The only SQL the two engines write differently. Both count in whole seconds, so
-// the figures come out alike to the last digit.
-struct Dialect {
-    QString epochSeconds; // %1, an ISO 8601 text, as whole seconds since 1970 (UTC)
-    QString median;       // %1: the middle value, or the mean of the two middle ones
-};
-
-const Dialect& dialect()
-{
-    // median() and utc_seconds() are the program's own on SQLite (SqliteFunctions):
-    // utc_seconds() reads the times the program writes, unixepoch() any other.
-    static const Dialect sqlite{"coalesce(utc_seconds(%1), unixepoch(%1))", "median(%1)"};
-    static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
-                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)"};
-    return Database::engine() == Engine::Postgres ? postgres : sqlite;
-}
 
 // A month of decisions: those whose DecidedAt starts with its label ("2026-02"), the
 // texts from the label up to the label with its last character raised by one, which
@@ -102,15 +86,9 @@ QMap<QString, MonthFigures> keptFigures(const QList<Month>& months)
 QMap<QString, std::pair<MonthFigures, QVariant>> countedFigures(const QList<Month>& months)
 {
     QMap<QString, std::pair<MonthFigures, QVariant>> counted;
-    const Dialect& sql = dialect();
-    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
-    const QString aggregates =
-        " (SELECT Changes FROM DecisionMonth WHERE Month = CAST(? AS text)) AS Changes,"
-        " count(*) FILTER (WHERE Outcome = 'accepted') AS Accepted,"
-        " count(*) FILTER (WHERE Outcome = 'rejected') AS Rejected, " +
-        sql.median.arg(seconds) +
-        " FILTER (WHERE RequestedAt IS NOT NULL) AS MedianWait"
-        " FROM Decision WHERE DecidedAt >= CAST(? AS text) AND DecidedAt < CAST(? AS text)";
+    const QString aggregates = " (SELECT Changes FROM DecisionMonth WHERE Month = CAST(? AS text)) AS Changes," +
+                               DecisionFigures::aggregates(Database::engine()) +
+                               " FROM Decision WHERE DecidedAt >= CAST(? AS text) AND DecidedAt < CAST(? AS text)";
     QStringList branches;
     Statement statement;
     for (const Month& month : months) {

@@ -1,0 +1,45 @@
+#include "DecisionFigures.h"
+
+namespace DecisionFigures {
+namespace {
+
+// The only SQL the two engines write differently. Both count in whole seconds, so
+// the figures come out alike to the last digit.
+struct Dialect {
+    QString epochSeconds; // %1, an ISO 8601 text, as whole seconds since 1970 (UTC)
+    QString median;       // %1: the middle value, or the mean of the two middle ones
+};
+
+const Dialect& dialect(Engine engine)
+{
+    // median() and utc_seconds() are the program's own on SQLite (SqliteFunctions):
+    // utc_seconds() reads the times the program writes, unixepoch() any other.
+    static const Dialect sqlite{"coalesce(utc_seconds(%1), unixepoch(%1))", "median(%1)"};
+    static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
+                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)"};
+    return engine == Engine::Postgres ? postgres : sqlite;
+}
+
+} // namespace
+
+QString aggregates(Engine engine)
+{
+    const Dialect& sql = dialect(engine);
+    const QString seconds = sql.epochSeconds.arg("DecidedAt") + " - " + sql.epochSeconds.arg("RequestedAt");
+    return " count(*) FILTER (WHERE Outcome = 'accepted') AS Accepted,"
+           " count(*) FILTER (WHERE Outcome = 'rejected') AS Rejected, " +
+           sql.median.arg(seconds) + " FILTER (WHERE RequestedAt IS NOT NULL) AS MedianWait";
+}
+
+QString keepEveryMonth(Engine engine)
+{
+    // A month is the decisions whose DecidedAt starts with it, as the triggers count it.
+    return "UPDATE DecisionMonth SET FiguresAt = Changes, Accepted = Counted.Accepted, "
+           "Rejected = Counted.Rejected, MedianWait = CAST(Counted.MedianWait AS text) "
+           "FROM (SELECT substr(DecidedAt, 1, 7) AS Month," +
+           aggregates(engine) +
+           " FROM Decision WHERE DecidedAt IS NOT NULL GROUP BY substr(DecidedAt, 1, 7)) AS Counted "
+           "WHERE DecisionMonth.Month = Counted.Month";
+}
+
+} // namespace DecisionFigures
