@@ -8,15 +8,18 @@ namespace {
 struct Dialect {
     QString epochSeconds; // %1, an ISO 8601 text, as whole seconds since 1970 (UTC)
     QString median;       // %1: the middle value, or the mean of the two middle ones
+    QString text;         // %1, a number of seconds, written as PostgreSQL writes it: 720426, 720426.5
 };
 
 const Dialect& dialect(Engine engine)
 {
     // median() and utc_seconds() are the program's own on SQLite (SqliteFunctions):
     // utc_seconds() reads the times the program writes, unixepoch() any other.
-    static const Dialect sqlite{"coalesce(utc_seconds(%1), unixepoch(%1))", "median(%1)"};
+    static const Dialect sqlite{
+        "coalesce(utc_seconds(%1), unixepoch(%1))", "median(%1)",
+        "CASE WHEN %1 = CAST(%1 AS integer) THEN CAST(CAST(%1 AS integer) AS text) ELSE CAST(%1 AS text) END"};
     static const Dialect postgres{"CAST(floor(extract(epoch FROM CAST(%1 AS timestamptz))) AS bigint)",
-                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)"};
+                                  "percentile_cont(0.5) WITHIN GROUP (ORDER BY %1)", "CAST(%1 AS text)"};
     return engine == Engine::Postgres ? postgres : sqlite;
 }
 
@@ -35,8 +38,9 @@ QString keepEveryMonth(Engine engine)
 {
     // A month is the decisions whose DecidedAt starts with it, as the triggers count it.
     return "UPDATE DecisionMonth SET FiguresAt = Changes, Accepted = Counted.Accepted, "
-           "Rejected = Counted.Rejected, MedianWait = CAST(Counted.MedianWait AS text) "
-           "FROM (SELECT substr(DecidedAt, 1, 7) AS Month," +
+           "Rejected = Counted.Rejected, MedianWait = " +
+           dialect(engine).text.arg("Counted.MedianWait") +
+           " FROM (SELECT substr(DecidedAt, 1, 7) AS Month," +
            aggregates(engine) +
            " FROM Decision WHERE DecidedAt IS NOT NULL GROUP BY substr(DecidedAt, 1, 7)) AS Counted "
            "WHERE DecisionMonth.Month = Counted.Month";

@@ -57,6 +57,12 @@ QStringList lines(const FigureTable& table)
     return result;
 }
 
+// What the tables by month show: the decisions and the median days.
+QStringList monthFigures(const StatisticsFigures& figures)
+{
+    return lines(figures.decisions) + lines(figures.daysToDecision);
+}
+
 // The lines of a table by month: `figures` maps months to their cells, every other
 // month shows `otherwise`.
 QStringList monthLines(const QString& header, const QMap<QString, QString>& figures, const QString& otherwise)
@@ -300,15 +306,12 @@ void TestStatistics::keptFiguresFollowEveryChange()
     addDecision(db, "rejected", "2025-11-03T10:00:00Z", "2025-11-01T10:00:00Z");
     addDecisionAfter(db, "2025-12", 72);
     addDecisionAfter(db, "2026-03", 24);
-    const auto shown = [](const StatisticsFigures& figures) {
-        return lines(figures.decisions) + lines(figures.daysToDecision);
-    };
-    const QStringList before = shown(StatisticsFigures::read(kNow));
+    const QStringList before = monthFigures(StatisticsFigures::read(kNow));
     for (const QString& statement : statements) {
         db.exec(statement);
-        const QStringList kept = shown(StatisticsFigures::read(kNow));
+        const QStringList kept = monthFigures(StatisticsFigures::read(kNow));
         db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
-        QCOMPARE(kept, shown(StatisticsFigures::read(kNow)));
+        QCOMPARE(kept, monthFigures(StatisticsFigures::read(kNow)));
         QVERIFY(kept != before);
     }
 }
@@ -345,12 +348,9 @@ void TestStatistics::countsMadeAfreshKeepEveryMonth()
         });
     }
     QCOMPARE(db.scalar("SELECT count(*) FROM DecisionMonth WHERE FiguresAt = Changes").toInt(), 4);
-    const auto shown = [](const StatisticsFigures& figures) {
-        return lines(figures.decisions) + lines(figures.daysToDecision);
-    };
-    const QStringList kept = shown(StatisticsFigures::read(kNow));
+    const QStringList kept = monthFigures(StatisticsFigures::read(kNow));
     db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
-    QCOMPARE(kept, shown(StatisticsFigures::read(kNow)));
+    QCOMPARE(kept, monthFigures(StatisticsFigures::read(kNow)));
 }
 
 void TestStatistics::topFifteen()
