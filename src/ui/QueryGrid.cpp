@@ -26,6 +26,18 @@ public:
     {
     }
 
+    // Repaints the marker where it was and where the query's current row is now: a
+    // move repaints two sections, not the header.
+    void followMarker()
+    {
+        const Query& query = m_rows.query();
+        const int marked = query.rowCount() > 0 ? m_rows.modelRow(query.position()) : -1;
+        for (const int section : {m_marked, marked})
+            if (section >= 0 && section < count())
+                updateSection(section);
+        m_marked = marked;
+    }
+
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
@@ -37,19 +49,6 @@ protected:
             painter->setPen(palette().color(QPalette::ButtonText));
             painter->drawText(rect, Qt::AlignCenter, kRowMarker);
         }
-    }
-
-public:
-    // Repaints the marker where it was and where the query's current row is now: a
-    // move repaints two sections, not the header.
-    void followMarker()
-    {
-        const Query& query = m_rows.query();
-        const int marked = query.rowCount() > 0 ? m_rows.modelRow(query.position()) : -1;
-        for (const int section : {m_marked, marked})
-            if (section >= 0 && section < count())
-                updateSection(section);
-        m_marked = marked;
     }
 
 private:
