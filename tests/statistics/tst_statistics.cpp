@@ -332,7 +332,7 @@ void TestStatistics::countsMadeAfreshKeepEveryMonth()
     for (const int hours : {24, 48, 240})
         addDecisionAfter(db, "2025-11", hours);
     addDecision(db, "rejected", "2025-12-03T10:00:00Z", "2025-12-01T10:00:00Z");
-    addDecision(db, "accepted", "2025-12-05T10:00:00Z", "2025-12-01T10:00:01Z"); // a median of half a second
+    addDecision(db, "accepted", "2025-12-05T10:00:00Z", "2025-12-01T10:00:01Z"); // a median ending in .5 s
     addDecision(db, "rejected", "2026-01-03T10:00:00Z");                         // no request time
     addDecisionAfter(db, "2026-03", 24);
     db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
