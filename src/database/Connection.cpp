@@ -5,7 +5,6 @@
 #include "DbError.h"
 
 #include <algorithm>
-#include <optional>
 #include <utility>
 
 namespace {

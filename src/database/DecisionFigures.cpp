@@ -25,6 +25,11 @@ const Dialect& dialect(Engine engine)
 
 } // namespace
 
+QString monthOf(const QString& decidedAt)
+{
+    return "substr(" + decidedAt + ", 1, 7)";
+}
+
 QString aggregates(Engine engine)
 {
     const Dialect& sql = dialect(engine);
@@ -36,14 +41,12 @@ QString aggregates(Engine engine)
 
 QString keepEveryMonth(Engine engine)
 {
-    // A month is the decisions whose DecidedAt starts with it, as the triggers count it.
+    const QString month = monthOf("DecidedAt");
     return "UPDATE DecisionMonth SET FiguresAt = Changes, Accepted = Counted.Accepted, "
            "Rejected = Counted.Rejected, MedianWait = " +
-           dialect(engine).text.arg("Counted.MedianWait") +
-           " FROM (SELECT substr(DecidedAt, 1, 7) AS Month," +
-           aggregates(engine) +
-           " FROM Decision WHERE DecidedAt IS NOT NULL GROUP BY substr(DecidedAt, 1, 7)) AS Counted "
-           "WHERE DecisionMonth.Month = Counted.Month";
+           dialect(engine).text.arg("Counted.MedianWait") + " FROM (SELECT " + month + " AS Month," +
+           aggregates(engine) + " FROM Decision WHERE DecidedAt IS NOT NULL GROUP BY " + month +
+           ") AS Counted WHERE DecisionMonth.Month = Counted.Month";
 }
 
 } // namespace DecisionFigures

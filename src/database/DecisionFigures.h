@@ -9,6 +9,11 @@
 // kept is what an opening would count.
 namespace DecisionFigures {
 
+// The month of a decision, as `decidedAt` (a column of Decision rows) names it: the
+// first seven characters, "2026-02". The triggers count changes by it and the kept
+// figures are kept by it.
+QString monthOf(const QString& decidedAt);
+
 // The aggregate columns over rows of Decision: Accepted and Rejected, the decisions of
 // each outcome, and MedianWait, the median of the waits from request to decision in
 // whole seconds of those whose request time is known (NULL when there is none).

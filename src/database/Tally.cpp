@@ -161,7 +161,7 @@ QStringList perTally(const QString& table, const std::function<QString(const Wat
 }
 
 // The months of decisions: each statement that writes decisions counts one change for
-// every month (the first seven characters of DecidedAt) whose decisions it added,
+// every month (DecisionFigures::monthOf) whose decisions it added,
 // removed or changed. `months` gives them, once each, as Month.
 QString countMonthChanges(const QString& months)
 {
@@ -172,7 +172,7 @@ QString countMonthChanges(const QString& months)
 
 QString monthsOf(const QString& rows, Rows from)
 {
-    const QString month = "substr(" + rows + ".DecidedAt, 1, 7)";
+    const QString month = DecisionFigures::monthOf(rows + ".DecidedAt");
     return from == Rows::Table
                ? "SELECT DISTINCT " + month + " AS Month FROM " + rows + " WHERE " + rows + ".DecidedAt IS NOT NULL"
                : "SELECT " + month + " AS Month WHERE " + rows + ".DecidedAt IS NOT NULL";
