@@ -1,6 +1,7 @@
 #include "SearchStatements.h"
 
 #include "MatchCriterion.h"
+#include "database/Database.h"
 #include "database/Fetch.h"
 #include "database/Query.h"
 
@@ -25,12 +26,25 @@ public:
     {
         return {selectFrom + "\nwhere " + m_texts.join("\nand ") + "\norder by " + orderBy, m_values};
     }
-    // The same statement after `with`, its tables joined in the order given: SQLite
-    // keeps the order of a CROSS JOIN, PostgreSQL plans it as any join.
-    Statement joinedInOrder(const MatchCondition& with, const QString& select, const QStringList& tables,
-                            const QString& orderBy) const
+    // The same statement after `with`, reading the rows of `keyed` by the keys of its
+    // Candidate, then joining `others`. SQLite keeps the order of a CROSS JOIN, so the
+    // keys lead it to each row. PostgreSQL plans a CROSS JOIN as any join and takes the
+    // search's OR-ed conditions to leave almost no row, so it would rather scan every
+    // row of the searcher's cities and hash them against the keys, several times the
+    // lookups' cost; a LATERAL subquery that it may not flatten (OFFSET 0) makes each
+    // candidate one lookup by key there too.
+    Statement fromCandidates(const MatchCondition& with, const QString& select, const QString& keyed,
+                             const QStringList& others, const QString& orderBy) const
     {
-        Statement joined = statement(select + " from " + tables.join(" CROSS JOIN "), orderBy);
+        Conditions where = *this;
+        QString keyedRows = keyed;
+        if (Database::engine() == Engine::Postgres)
+            keyedRows = "LATERAL (SELECT * FROM " + keyed + " AS Keyed WHERE Keyed.ID = Candidate.ID OFFSET 0) AS " +
+                        keyed;
+        else
+            where.addFixed(keyed + ".ID = Candidate.ID");
+        const QStringList tables = QStringList{"Candidate", keyedRows} + others;
+        const Statement joined = where.statement(select + " from " + tables.join(" CROSS JOIN "), orderBy);
         return {with.text + "\n" + joined.text, with.values + joined.values};
     }
 
@@ -210,8 +224,7 @@ Statement JobSearchStatement(const Query& employee, Query& cities, Query& certif
     Statement search = where.statement("select * from Job", "Job.ID");
     const MatchCondition narrower = jobCandidates(employee, names);
     if (!narrower.text.isEmpty()) {
-        where.addFixed("Job.ID = Candidate.ID");
-        const Statement keys = where.joinedInOrder(narrower, "select Job.*", {"Candidate", "Job"}, "Job.ID");
+        const Statement keys = where.fromCandidates(narrower, "select Job.*", "Job", {}, "Job.ID");
         search.keysText = keys.text;
         search.keysValues = keys.values;
     }
@@ -253,8 +266,7 @@ Statement EmployeeSearchStatement(const Query& job)
     Statement search = where.statement(select + " from " + tables.join(", "), orderBy);
     const MatchCondition narrower = candidates(job);
     if (!narrower.text.isEmpty()) {
-        where.addFixed("Employee.ID = Candidate.ID");
-        const Statement keys = where.joinedInOrder(narrower, select, QStringList{"Candidate"} + tables, orderBy);
+        const Statement keys = where.fromCandidates(narrower, select, "Employee", tables.mid(1), orderBy);
         search.keysText = keys.text;
         search.keysValues = keys.values;
     }
