@@ -83,9 +83,9 @@ QStringList RowRequest::distinctNames(const QStringList& names)
 
 Statement RowRequest::columns() const
 {
-    Statement statement = from("SELECT *");
-    statement.text += " LIMIT 0";
-    return statement;
+    // A condition that is false before any table is read: PostgreSQL then plans no join
+    // of the statement, where LIMIT 0 has it plan them all (1-2 ms for a search).
+    return from("SELECT *", "FALSE", {});
 }
 
 Statement RowRequest::all() const
