@@ -24,6 +24,12 @@ double now()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+bool chosen(const QString& group)
+{
+    static const QStringList only = qEnvironmentVariable("KARVEL_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
+    return only.isEmpty() || only.contains(group);
+}
+
 double median(std::vector<double> values)
 {
     if (values.empty())

@@ -23,6 +23,10 @@ double medianOf(int times, const std::function<void()>& action);
 // Shows a window and returns once it has painted.
 void showPainted(QWidget& window);
 
+// Whether the run takes the group of figures named `group` ("startup", "moves", ...):
+// every group, or those that KARVEL_BENCH_ONLY names, separated by commas.
+bool chosen(const QString& group);
+
 // The peak resident set of this process so far (VmHWM), in MiB.
 double peakMemoryMiB();
 

@@ -835,7 +835,6 @@ void Session::memory()
 // profile one); the names are those below.
 void Session::run(double startupMs)
 {
-    const QStringList only = qEnvironmentVariable("KARVEL_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
     const std::pair<const char*, void (Session::*)()> groups[] = {
         {"browsers", &Session::browsers},   {"moves", &Session::rowMovesFigures},
         {"lastrow", &Session::lastRow},     {"logins", &Session::logins},
@@ -844,10 +843,10 @@ void Session::run(double startupMs)
         {"memory", &Session::memory},
     };
     printDataSize();
-    if (only.isEmpty() || only.contains("startup"))
+    if (Measure::chosen("startup"))
         startup(startupMs);
     for (const auto& [name, group] : groups) {
-        if (only.isEmpty() || only.contains(name))
+        if (Measure::chosen(name))
             (this->*group)();
     }
     if (m_problems > 0)

@@ -97,8 +97,7 @@ double startupMs(const DatabaseLocation& location)
 
 void measure(const DatabaseLocation& work, const DatabaseLocation& pristine)
 {
-    const QStringList only = qEnvironmentVariable("KARVEL_BENCH_ONLY").split(',', Qt::SkipEmptyParts);
-    const double startup = only.isEmpty() || only.contains("startup") ? startupMs(work) : 0;
+    const double startup = Measure::chosen("startup") ? startupMs(work) : 0;
     Session session(work, pristine, qEnvironmentVariable("KARVEL_BENCH_COMPARE"));
     session.run(startup);
 }

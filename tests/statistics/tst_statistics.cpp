@@ -63,6 +63,13 @@ QStringList monthFigures(const StatisticsFigures& figures)
     return lines(figures.decisions) + lines(figures.daysToDecision);
 }
 
+// What the tables by month show with every month counted afresh from the decisions.
+QStringList countedAfresh(TestDatabase& db)
+{
+    db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
+    return monthFigures(StatisticsFigures::read(kNow));
+}
+
 // The lines of a table by month: `figures` maps months to their cells, every other
 // month shows `otherwise`.
 QStringList monthLines(const QString& header, const QMap<QString, QString>& figures, const QString& otherwise)
@@ -310,8 +317,7 @@ void TestStatistics::keptFiguresFollowEveryChange()
     for (const QString& statement : statements) {
         db.exec(statement);
         const QStringList kept = monthFigures(StatisticsFigures::read(kNow));
-        db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
-        QCOMPARE(kept, monthFigures(StatisticsFigures::read(kNow)));
+        QCOMPARE(kept, countedAfresh(db));
         QVERIFY(kept != before);
     }
 }
@@ -349,8 +355,7 @@ void TestStatistics::countsMadeAfreshKeepEveryMonth()
     }
     QCOMPARE(db.scalar("SELECT count(*) FROM DecisionMonth WHERE FiguresAt = Changes").toInt(), 4);
     const QStringList kept = monthFigures(StatisticsFigures::read(kNow));
-    db.exec("UPDATE DecisionMonth SET FiguresAt = NULL");
-    QCOMPARE(kept, monthFigures(StatisticsFigures::read(kNow)));
+    QCOMPARE(kept, countedAfresh(db));
 }
 
 void TestStatistics::topFifteen()
