@@ -3,6 +3,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
+#include <algorithm>
 
 void GroupFrame::paintEvent(QPaintEvent* event)
 {
@@ -19,7 +20,14 @@ void GroupFrame::paintEvent(QPaintEvent* event)
         style()->drawComplexControl(QStyle::CC_GroupBox, &option, &onPicture, this);
         m_painted = look;
     }
+    // Qt's raster engine hands a blend of 96 lines or more to its thread pool, and
+    // waking those threads costs more than the blend: the picture is laid down in bands
+    // of fewer lines, each the same blend clipped to its band.
+    constexpr int kBand = 32;
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    painter.drawPixmap(0, 0, m_picture);
+    for (const QRect& part : event->region())
+        for (int top = part.top(); top <= part.bottom(); top += kBand) {
+            painter.setClipRect(QRect(part.left(), top, part.width(), std::min(kBand, part.bottom() + 1 - top)));
+            painter.drawPixmap(0, 0, m_picture);
+        }
 }

@@ -76,7 +76,10 @@ protected:
 
 // Qt repaints a scroll bar at every change of its value; over a long list the slider
 // moves a pixel every few hundred rows, so a move repaints the bar only when what it
-// shows changes: the slider's place and length, or an end reached or left.
+// shows changes: the slider's place and length, or an end reached or left. When only
+// the slider moved, only its old and new places are painted: a bar painted whole fills
+// more lines than Qt's raster engine paints on this thread (it hands them to its
+// thread pool, whose wake-up cost a third of a move).
 class ListScrollBar : public QScrollBar
 {
 public:
@@ -85,9 +88,21 @@ public:
 protected:
     void sliderChange(SliderChange change) override
     {
-        if (change == SliderValueChange && look() == m_painted)
+        if (change != SliderValueChange) {
+            QScrollBar::sliderChange(change);
             return;
-        QScrollBar::sliderChange(change);
+        }
+        const Look now = look();
+        if (now == m_painted)
+            return;
+        if (now.atMinimum != m_painted.atMinimum || now.atMaximum != m_painted.atMaximum ||
+            now.slider.size() != m_painted.slider.size() || m_painted.slider.isNull()) {
+            QScrollBar::sliderChange(change);
+            return;
+        }
+        // The style's slider draws a pixel or two beyond its rectangle (outline, shadow).
+        const int margin = 2;
+        update(m_painted.slider.united(now.slider).adjusted(-margin, -margin, margin, margin) & rect());
     }
     void paintEvent(QPaintEvent* event) override
     {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QSqlError>
@@ -17,6 +18,7 @@
 #include <QStyleOptionSlider>
 #include <QTableView>
 #include <QTest>
+#include <memory>
 
 using TestSupport::column;
 using TestSupport::grid;
@@ -107,6 +109,8 @@ private slots:
     void aListLongerThanTheGridsWindow();
     void resultsGoneAroundTheGridsWindow();
     void aMoveRepaintsWhatItChanged();
+    void movesLeaveWhatAWholePaintShows_data();
+    void movesLeaveWhatAWholePaintShows();
 };
 
 void TestLargeLists::walkingJobSeekersToTheEnd()
@@ -594,6 +598,52 @@ void TestLargeLists::aMoveRepaintsWhatItChanged()
         if (slider() != before || atAnEnd != wasAtAnEnd)
             QVERIFY2(!barPaints.region.isEmpty(), qPrintable(QString("not repainted at %1").arg(value)));
     }
+}
+
+void TestLargeLists::movesLeaveWhatAWholePaintShows_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("list");
+    QTest::newRow("job seekers") << "TEmployeesList" << "DBGrid1";
+    QTest::newRow("employers") << "TEmployersList" << "ErGrid";
+}
+
+// A move repaints only what it changed (rows, the marker, the slider's old and new
+// places, parts of group boxes): what the window then shows must be what painting it
+// whole shows.
+void TestLargeLists::movesLeaveWhatAWholePaintShows()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, list);
+    TestDatabase db;
+    addJobSeekers(db, 300);
+    db.exec("insert into Employer (Title, \"Password\") select 'Employer' || ID, 'x' from Employee");
+    db.exec("insert into Job (EmployerID, Requests, Job) select ID, 1 + ID % 3, 'Job of ' || ID from Employer");
+    db.exec("insert into Job (EmployerID, Requests, Job) select ID, 1, 'Also ' || ID from Employer where ID % 2 = 0");
+    UiScript ui;
+    std::unique_ptr<Window> w;
+    if (window == "TEmployeesList")
+        w = std::make_unique<TEmployeesList>();
+    else
+        w = std::make_unique<TEmployersList>();
+    showOperatorsList(*w, ui, [&] {
+        QTableView* rows = grid(*w, list);
+        rows->setFocus();
+        QCoreApplication::processEvents();
+        // Past the first screen (the list scrolls, its slider moves) and past the first page.
+        for (const int moves : {1, 1, 30, 1, 60}) {
+            for (int i = 0; i < moves; ++i) {
+                QTest::keyClick(rows, Qt::Key_Down);
+                QCoreApplication::processEvents();
+            }
+            // A view lays its rows out on a zero timer, and paints them in the round after.
+            QTest::qWait(10);
+            const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+            const QImage whole = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            QVERIFY2(shown == whole, qPrintable(QString("the window differs from its whole paint at row %1")
+                                                    .arg(rows->currentIndex().row())));
+        }
+    });
 }
 
 KARVEL_TEST_MAIN(TestLargeLists)
