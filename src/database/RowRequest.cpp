@@ -2,6 +2,7 @@
 
 #include "Schema.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -20,10 +21,14 @@ QString withoutFinalSemicolon(QString text)
 // the clause it plans the two as one, for the page.
 QString withoutOrderByKey(const QString& text, const QString& key)
 {
-    const QRegularExpression orderByKey("\\border\\s+by\\s+(" + QRegularExpression::escape(key) + "|\"" +
-                                            QRegularExpression::escape(key) + "\")(\\s+asc)?\\s*$",
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = orderByKey.match(text);
+    // Made once per key: every page of a list asks, and a list has one key.
+    thread_local QHash<QString, QRegularExpression> byKey;
+    auto found = byKey.constFind(key);
+    if (found == byKey.constEnd())
+        found = byKey.insert(key, QRegularExpression("\\border\\s+by\\s+(" + QRegularExpression::escape(key) + "|\"" +
+                                                         QRegularExpression::escape(key) + "\")(\\s+asc)?\\s*$",
+                                                     QRegularExpression::CaseInsensitiveOption));
+    const QRegularExpressionMatch match = found->match(text);
     return match.hasMatch() ? text.left(match.capturedStart()) : text;
 }
 
