@@ -77,9 +77,9 @@ protected:
 // Qt repaints a scroll bar at every change of its value; over a long list the slider
 // moves a pixel every few hundred rows, so a move repaints the bar only when what it
 // shows changes: the slider's place and length, or an end reached or left. When only
-// the slider moved, only its old and new places are painted: a bar painted whole fills
-// more lines than Qt's raster engine paints on this thread (it hands them to its
-// thread pool, whose wake-up cost a third of a move).
+// the slider changed (a move, a page read), only its old and new places are painted: a
+// bar painted whole fills more lines than Qt's raster engine paints on this thread (it
+// hands them to its thread pool, whose wake-up cost a third of a move).
 class ListScrollBar : public QScrollBar
 {
 public:
@@ -88,7 +88,7 @@ public:
 protected:
     void sliderChange(SliderChange change) override
     {
-        if (change != SliderValueChange) {
+        if (change != SliderValueChange && change != SliderRangeChange) {
             QScrollBar::sliderChange(change);
             return;
         }
@@ -96,7 +96,7 @@ protected:
         if (now == m_painted)
             return;
         if (now.atMinimum != m_painted.atMinimum || now.atMaximum != m_painted.atMaximum ||
-            now.slider.size() != m_painted.slider.size() || m_painted.slider.isNull()) {
+            m_painted.slider.isNull()) {
             QScrollBar::sliderChange(change);
             return;
         }

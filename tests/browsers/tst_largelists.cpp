@@ -630,12 +630,16 @@ void TestLargeLists::movesLeaveWhatAWholePaintShows()
         QTableView* rows = grid(*w, list);
         rows->setFocus();
         QCoreApplication::processEvents();
-        // Past the first screen (the list scrolls, its slider moves) and past the first page.
-        for (const int moves : {1, 1, 30, 1, 60}) {
+        QScrollBar* bar = rows->verticalScrollBar();
+        // Past the first screen (the list scrolls, its slider moves) and past the first
+        // page; then the known length alone grows, as when rows are read without a move.
+        for (const int moves : {1, 1, 30, 1, 60, 0}) {
             for (int i = 0; i < moves; ++i) {
                 QTest::keyClick(rows, Qt::Key_Down);
                 QCoreApplication::processEvents();
             }
+            if (moves == 0)
+                bar->setMaximum(bar->maximum() * 3);
             // A view lays its rows out on a zero timer, and paints them in the round after.
             QTest::qWait(10);
             const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
