@@ -186,6 +186,12 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
     connect(bar, &QScrollBar::actionTriggered, this, &QueryGrid::verticalScrollbarAction);
     connect(bar, &QScrollBar::valueChanged, this, &QueryGrid::verticalScrollbarValueChanged);
     setModel(m_model);
+    // The view lays out and repaints every row shown when the number of rows changes;
+    // rows read after the last one (a page) change nothing shown above them.
+    disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int)));
+    connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &QueryGrid::followRowCount);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first) { m_rowsAppended = first == m_model->rowCount(); });
     setItemDelegate(new CellPainter(this));
     setSelectionBehavior(SelectRows);
     setSelectionMode(SingleSelection);
@@ -216,6 +222,21 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
         m_readFailedLine->setVisible(failed);
         placeReadFailedLine();
     });
+}
+
+void QueryGrid::followRowCount(int oldCount, int newCount)
+{
+    if (!m_rowsAppended || newCount <= oldCount || !isVisible()) {
+        rowCountChanged(oldCount, newCount);
+        return;
+    }
+    m_rowsAppended = false;
+    // The scroll bar's range and the marker's length follow at once; of the rows only
+    // those that come into view are painted.
+    updateGeometries();
+    const int top = rowViewportPosition(oldCount);
+    if (top < viewport()->height())
+        viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
 
 void QueryGrid::resizeEvent(QResizeEvent* event)

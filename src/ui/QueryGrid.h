@@ -47,6 +47,7 @@ protected:
     void verticalScrollbarValueChanged(int value) override;
 
 private:
+    void followRowCount(int oldCount, int newCount);
     void followQuery();
     void moveQuery(const QModelIndex& current);
     void placeReadFailedLine();
@@ -54,4 +55,5 @@ private:
 
     QueryTableModel* m_model;
     QLabel* m_readFailedLine;
+    bool m_rowsAppended = false; // the rows being inserted go after the last one
 };

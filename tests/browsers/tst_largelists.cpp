@@ -111,6 +111,7 @@ private slots:
     void aMoveRepaintsWhatItChanged();
     void movesLeaveWhatAWholePaintShows_data();
     void movesLeaveWhatAWholePaintShows();
+    void rowsReadIntoViewArePainted();
 };
 
 void TestLargeLists::walkingJobSeekersToTheEnd()
@@ -648,6 +649,29 @@ void TestLargeLists::movesLeaveWhatAWholePaintShows()
                                                     .arg(rows->currentIndex().row())));
         }
     });
+}
+
+// A grid taller than a page reads pages until it is full: the rows read after the last
+// one must be painted where they come into view, though the rows above them are not
+// painted again.
+void TestLargeLists::rowsReadIntoViewArePainted()
+{
+    TestDatabase db;
+    addJobSeekers(db, 300);
+    ShownGrid shown(Query::Reading::Pages, "select ID, \"First Name\" from Employee",
+                    {{"ID", "ID"}, {"First Name", "First Name"}});
+    QueryGrid& list = shown.grid;
+    list.resize(400, list.verticalHeader()->defaultSectionSize() * 150);
+    // The bar's coming would repaint the whole grid, since the rows' width changes.
+    list.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    shown.query.open();
+    QTRY_VERIFY(shown.query.rowCount() >= 150);
+    QTest::qWait(10);
+    const QImage shownNow = list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY2(shownNow == whole, "the grid differs from its whole paint");
+    QCOMPARE(column(&list, 1).mid(140, 2), (QStringList{"First141", "First142"}));
 }
 
 KARVEL_TEST_MAIN(TestLargeLists)
