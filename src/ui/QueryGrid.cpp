@@ -226,11 +226,11 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
 
 void QueryGrid::followRowCount(int oldCount, int newCount)
 {
-    if (!m_rowsAppended || newCount <= oldCount || !isVisible()) {
+    const bool appended = std::exchange(m_rowsAppended, false);
+    if (!appended || newCount <= oldCount || !isVisible()) {
         rowCountChanged(oldCount, newCount);
         return;
     }
-    m_rowsAppended = false;
     // The scroll bar's range and the marker's length follow at once; of the rows only
     // those that come into view are painted.
     updateGeometries();
