@@ -88,6 +88,14 @@ struct PaintedRegion : QObject {
     }
 };
 
+// What a window shows (the offscreen platform's picture of it, as painted so far) is
+// what painting it whole now shows.
+bool showsWhatAWholePaintShows(QWidget& window)
+{
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    return shown == window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 // Lists of thousands of rows, read as they are reached: every row shows its own
@@ -643,10 +651,9 @@ void TestLargeLists::movesLeaveWhatAWholePaintShows()
                 bar->setMaximum(bar->maximum() * 3);
             // A view lays its rows out on a zero timer, and paints them in the round after.
             QTest::qWait(10);
-            const QImage shown = w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-            const QImage whole = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            QVERIFY2(shown == whole, qPrintable(QString("the window differs from its whole paint at row %1")
-                                                    .arg(rows->currentIndex().row())));
+            const QString where = QString("the window differs from its whole paint at row %1")
+                                      .arg(rows->currentIndex().row());
+            QVERIFY2(showsWhatAWholePaintShows(*w), qPrintable(where));
         }
     });
 }
@@ -668,9 +675,7 @@ void TestLargeLists::rowsReadIntoViewArePainted()
     shown.query.open();
     QTRY_VERIFY(shown.query.rowCount() >= 150);
     QTest::qWait(10);
-    const QImage shownNow = list.screen()->grabWindow(list.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage whole = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QVERIFY2(shownNow == whole, "the grid differs from its whole paint");
+    QVERIFY2(showsWhatAWholePaintShows(list), "the grid differs from its whole paint");
     QCOMPARE(column(&list, 1).mid(140, 2), (QStringList{"First141", "First142"}));
 }
 
