@@ -52,6 +52,12 @@ void open(QSqlDatabase& db, const DatabaseLocation& location)
     QSqlQuery settings(db);
     run(settings, "SET synchronize_seqscans = off");
     run(settings, "SET max_parallel_workers_per_gather = 0");
+    // Every statement is prepared once and run again and again with other values, and
+    // its text already fixes its plan's shape: pages and lookups by key, and searches
+    // whose candidates are read by key in a materialized, lateral order. Planning each
+    // run afresh for its values (the server's way for a statement's first five runs)
+    // chooses the same plan and costs a search 1-5 ms.
+    run(settings, "SET plan_cache_mode = force_generic_plan");
 }
 
 void prepare(QSqlDatabase& db, Engine engine)

@@ -244,9 +244,11 @@ void TestConnectionLoss::lostConnectionIsMadeAgainOnTheNextCommand()
         QVERIFY(!error.message().isEmpty());
     }
     QCOMPARE(employees(), 1);
-    // The new connection reads pages in one order again, as the first one did.
+    // The new connection reads pages in one order again, and plans each statement once,
+    // as the first one did.
     QCOMPARE(db.scalar("SHOW synchronize_seqscans").toString(), QString("off"));
     QCOMPARE(db.scalar("SHOW max_parallel_workers_per_gather").toString(), QString("0"));
+    QCOMPARE(db.scalar("SHOW plan_cache_mode").toString(), QString("force_generic_plan"));
     QSqlDatabase::removeDatabase("administrator");
 }
 
