@@ -45,19 +45,19 @@ void open(QSqlDatabase& db, const DatabaseLocation& location)
         throw DbError::connectionFailed(location.describe(), db.lastError());
     if (location.engine != Engine::Postgres)
         return;
-    // Every list is read in an explicit key order; these keep each reading of a
-    // statement on the plan it was measured with: a scan that joins another desk's
-    // scan of the same table midway, or that parallel workers share, changes the
-    // order in which a statement meets its rows, and with it its cost.
+    // The session's settings, in one round trip:
+    // - every list is read in an explicit key order; the first two keep each reading of
+    //   a statement on the plan it was measured with: a scan that joins another desk's
+    //   scan of the same table midway, or that parallel workers share, changes the order
+    //   in which a statement meets its rows, and with it its cost;
+    // - every statement is prepared once and run again and again with other values, and
+    //   its text already fixes its plan's shape (pages and lookups by key, searches whose
+    //   candidates are read by key in a materialized, lateral order), so it is planned
+    //   once, not afresh for the values of each of its first five runs (1-5 ms a search).
     QSqlQuery settings(db);
-    run(settings, "SET synchronize_seqscans = off");
-    run(settings, "SET max_parallel_workers_per_gather = 0");
-    // Every statement is prepared once and run again and again with other values, and
-    // its text already fixes its plan's shape: pages and lookups by key, and searches
-    // whose candidates are read by key in a materialized, lateral order. Planning each
-    // run afresh for its values (the server's way for a statement's first five runs)
-    // chooses the same plan and costs a search 1-5 ms.
-    run(settings, "SET plan_cache_mode = force_generic_plan");
+    run(settings, "SELECT set_config('synchronize_seqscans', 'off', false), "
+                  "set_config('max_parallel_workers_per_gather', '0', false), "
+                  "set_config('plan_cache_mode', 'force_generic_plan', false)");
 }
 
 void prepare(QSqlDatabase& db, Engine engine)

@@ -187,7 +187,8 @@ QueryGrid::QueryGrid(QWidget* parent, const char* name, const QString& label, Qu
     connect(bar, &QScrollBar::valueChanged, this, &QueryGrid::verticalScrollbarValueChanged);
     setModel(m_model);
     // The view lays out and repaints every row shown when the number of rows changes;
-    // rows read after the last one (a page) change nothing shown above them.
+    // rows read after the last one (a page) change nothing shown above them. QTableView
+    // makes that connection by its signature, so only the same form undoes it.
     disconnect(verticalHeader(), SIGNAL(sectionCountChanged(int,int)), this, SLOT(rowCountChanged(int,int)));
     connect(verticalHeader(), &QHeaderView::sectionCountChanged, this, &QueryGrid::followRowCount);
     connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this,
