@@ -134,19 +134,17 @@ void TEmployersList::FormShow()
     // runs the search again.
     m_jobQuery->setReading(m_resultsMode ? Query::Reading::Keys : Query::Reading::Pages, QStringLiteral("ID"));
     m_jobQuery->setStatement(g.JobSql.isEmpty() ? Statement(kJobStatement) : g.JobSql);
-    m_erQuery->setFilter(g.RecordFilter);
-    m_erQuery->open();
+
+    // The leading list opens first: its link gives the list it leads the filter that
+    // replaces the showing's own, so that list is read once, under the link.
+    Query& leading = m_resultsMode ? *m_jobQuery : *m_erQuery;
+    Query& led = m_resultsMode ? *m_erQuery : *m_jobQuery;
+    leading.setFilter(m_resultsMode ? g.JobFilter : g.RecordFilter);
+    leading.open();
+    led.open();
     requireFields(*m_erQuery, m_erGrid->queryModel()->fields() + m_employerFields->fields());
-    m_jobQuery->setFilter(g.JobFilter);
-    m_jobQuery->open();
     requireFields(*m_jobQuery,
                   m_jobGrid->queryModel()->fields() + m_jobFields->fields() + QStringList{"EmployerID"});
-
-    // The leading list's link filter replaces the filter of the list it leads.
-    if (m_resultsMode)
-        JobSourceDataChange();
-    else
-        DataSource1DataChange();
     if (m_resultsMode && m_jobQuery->readInt("ID") <= 0)
         setWindowTitle("No job found");
 }

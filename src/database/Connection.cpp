@@ -98,26 +98,45 @@ void Connection::dropStatementsOfAnOlderSchema()
         throw DbError::fromSql(query.lastError());
 }
 
-QSqlQuery& Connection::prepared(const QString& text)
+// The kept statement of `text`, made the most recently used; end() when none is kept.
+std::list<Connection::PreparedStatement>::iterator Connection::kept(const QString& text)
 {
     if (m_location.engine == Engine::Sqlite)
         dropStatementsOfAnOlderSchema();
     const auto found =
         std::find_if(m_prepared.begin(), m_prepared.end(),
                      [&](const PreparedStatement& statement) { return statement.text == text; });
-    if (found != m_prepared.end()) {
-        m_prepared.splice(m_prepared.begin(), m_prepared, found);
-        return m_prepared.front().query;
-    }
+    if (found == m_prepared.end())
+        return found;
+    m_prepared.splice(m_prepared.begin(), m_prepared, found);
+    return m_prepared.begin();
+}
+
+QSqlQuery& Connection::prepared(const QString& text)
+{
+    if (const auto found = kept(text); found != m_prepared.end())
+        return found->query;
     QSqlQuery query(m_db);
     // Rows are read once, in order: the driver need not keep them for scrolling back.
     query.setForwardOnly(true);
     if (!query.prepare(text))
         throw DbError::fromSql(query.lastError());
-    m_prepared.push_front({text, std::move(query)});
+    m_prepared.push_front({text, std::move(query), std::nullopt});
     if (m_prepared.size() > kPreparedKept)
         m_prepared.pop_back();
     return m_prepared.front().query;
+}
+
+const QStringList* Connection::keptColumns(const QString& text)
+{
+    const auto found = kept(text);
+    return found != m_prepared.end() && found->columns ? &*found->columns : nullptr;
+}
+
+void Connection::keepColumns(const QString& text, const QStringList& names)
+{
+    if (const auto found = kept(text); found != m_prepared.end())
+        found->columns = names;
 }
 
 void Connection::forget(const QString& text)
@@ -128,6 +147,10 @@ void Connection::forget(const QString& text)
         return;
     }
     m_prepared.remove_if([&](const PreparedStatement& statement) { return statement.text == text; });
+    // The failed statement may have been built on column names that have changed
+    // since (another desk's upgrade): every list asks for them again.
+    for (PreparedStatement& statement : m_prepared)
+        statement.columns.reset();
 }
 
 void Connection::ensureConnected()

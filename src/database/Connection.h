@@ -40,6 +40,10 @@ public:
     // Drops a kept statement: one whose run failed may stand for a table that has
     // changed since, so it is prepared afresh next time.
     void forget(const QString& text);
+    // The names of a kept statement's result columns, once `keepColumns` has noted
+    // them; null otherwise. They go with the statement, and with any failure.
+    const QStringList* keptColumns(const QString& text);
+    void keepColumns(const QString& text, const QStringList& names);
 
     // Opens the connection again when the PostgreSQL server has dropped it (a
     // restart, a stop, a network cut) and no transaction is open. Throws DbError
@@ -62,7 +66,9 @@ private:
     struct PreparedStatement {
         QString text;
         QSqlQuery query;
+        std::optional<QStringList> columns;
     };
+    std::list<PreparedStatement>::iterator kept(const QString& text);
 
     QString m_name;
     DatabaseLocation m_location;

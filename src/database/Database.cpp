@@ -394,6 +394,16 @@ void forgetPrepared(const QString& text)
         s_program->forget(text);
 }
 
+const QStringList* keptColumns(const QString& text)
+{
+    return program().keptColumns(text);
+}
+
+void keepColumns(const QString& text, const QStringList& names)
+{
+    program().keepColumns(text, names);
+}
+
 } // namespace Database
 
 QString DatabaseLocation::describe() const

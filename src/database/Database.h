@@ -76,6 +76,10 @@ std::weak_ptr<Connection> programHandle();
 QSqlQuery& prepared(const QString& text);
 // Drops a kept statement whose run failed, so the next run prepares it afresh.
 void forgetPrepared(const QString& text);
+// The result's column names of a kept statement, once noted by `keepColumns`; null
+// otherwise. They are forgotten with the statement and whenever a statement fails.
+const QStringList* keptColumns(const QString& text);
+void keepColumns(const QString& text, const QStringList& names);
 
 // Reference data that `create` loads: one entry per non-comment line.
 QStringList referenceCities();

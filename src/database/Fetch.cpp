@@ -76,6 +76,16 @@ QList<QVariantList> rows(const Statement& statement, QStringList* columns, Conne
     return rows;
 }
 
+QStringList columns(const Statement& statement)
+{
+    if (const QStringList* known = Database::keptColumns(statement.text))
+        return *known;
+    QStringList names;
+    rows(statement, &names);
+    Database::keepColumns(statement.text, names);
+    return names;
+}
+
 void setStatementObserver(StatementObserver observer)
 {
     g_observer = std::move(observer);

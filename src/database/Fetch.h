@@ -32,6 +32,11 @@ void forEach(const Statement& statement, const std::function<void(const QVariant
 QList<QVariantList> rows(const Statement& statement, QStringList* columns = nullptr,
                          Connect connect = Connect::IfLost);
 
+// The names of a statement's result columns as the database gives them. Asked of the
+// database once while the statement stays prepared: a list opened again, on PostgreSQL,
+// saves a round trip to the server.
+QStringList columns(const Statement& statement);
+
 // Sees every statement that runs here, with its bound values, just before it runs:
 // for tracing and measuring. The program sets none.
 using StatementObserver = std::function<void(const Statement&)>;

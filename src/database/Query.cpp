@@ -171,6 +171,8 @@ void Query::readFirstRowsOrClose()
     } catch (...) {
         m_open = true; // so that close() resets everything and tells the views
         close();
+        // The names may be what failed (a table changed elsewhere): asked again next time.
+        m_columns.clear();
         throw;
     }
 }
@@ -190,7 +192,7 @@ RowRequest Query::request() const
     if (!filtering && m_orderKey.isEmpty())
         return request;
     if (m_columns.isEmpty())
-        Fetch::rows(request.columns(), &m_columns);
+        m_columns = Fetch::columns(request.columns());
     if (Database::engine() == Engine::Postgres)
         request.columnNames = RowRequest::distinctNames(m_columns);
     if (filtering) {

@@ -90,7 +90,11 @@ Statement RowRequest::columns() const
 {
     // A condition that is false before any table is read: PostgreSQL then plans no join
     // of the statement, where LIMIT 0 has it plan them all (1-2 ms for a search).
-    return from("SELECT *", "FALSE", {});
+    if (base.columnsText.isEmpty())
+        return from("SELECT *", "FALSE", {});
+    RowRequest sameColumns;
+    sameColumns.base = Statement(base.columnsText);
+    return sameColumns.columns();
 }
 
 Statement RowRequest::all() const

@@ -29,7 +29,7 @@ struct RowRequest {
     // How many keys a page read by its keys names (`rowsWithKeys`).
     static constexpr int kKeysPerStatement = 64;
 
-    // The result's columns and no row.
+    // The result's columns and no row; from `base.columnsText` when it has one.
     Statement columns() const;
     // Every row, ordered by the order key when there is one.
     Statement all() const;

@@ -17,6 +17,9 @@ struct Statement {
     // the database, for a list that needs its length without a filter of its own.
     QString countText;
     QVariantList countValues;
+    // Optional: a statement of the same columns whose text stays the same from one
+    // search to the next, so that a list asks for the names of its columns once.
+    QString columnsText;
 
     Statement() = default;
     Statement(QString statementText, QVariantList boundValues = {})

@@ -1,4 +1,5 @@
 #include "browsers/EmployersListU.h"
+#include "database/Fetch.h"
 #include "database/Query.h"
 #include "session/Global.h"
 #include "support/TestSupport.h"
@@ -258,7 +259,16 @@ void TestEmployersBrowser::modes()
     TEmployersList w;
     context.apply();
     qint64 firstJob = 0;
+    // The list that follows the other is read once, under the link: never first under
+    // the showing's own filter or none.
+    const QString led = context.results ? "from Employer" : "from Job where Requests > 0";
+    int ledReads = 0;
+    Fetch::setStatementObserver([&](const Statement& statement) {
+        ledReads += statement.text.contains(led) && !statement.text.endsWith(" WHERE FALSE");
+    });
     ui.onModal("TEmployersList", [&](Window&) {
+        Fetch::setStatementObserver({});
+        QCOMPARE(ledReads, 1);
         QCOMPARE(w.windowTitle(), caption);
         QCOMPARE(column(grid(w, "ErGrid"), 1), employers);
         QCOMPARE(column(grid(w, "JobGrid"), 1), jobs);

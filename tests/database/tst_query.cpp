@@ -1,5 +1,6 @@
 #include "database/Database.h"
 #include "database/DbError.h"
+#include "database/Fetch.h"
 #include "database/Query.h"
 #include "database/Tally.h"
 #include "support/TestSupport.h"
@@ -29,6 +30,8 @@ private slots:
     void filterOnClosedQueryAppliesAtOpen();
     void filterIgnoredWhileFilteringOff();
     void columnNamesIgnoreCaseAndFirstTableWins();
+    void columnNamesAskedOnceWhileKept();
+    void columnsChangedElsewhereAreAskedAgain();
     void replacingStatementClosesResultSet();
     void openingAnOpenQueryChangesNothing();
     void notifiesOnOpenRefilterAndMove();
@@ -239,6 +242,64 @@ void TestQuery::columnNamesIgnoreCaseAndFirstTableWins()
     q.setFilter("ID=1");
     QCOMPARE(q.rowCount(), 1);
     QVERIFY_THROWS_EXCEPTION(DbError, q.readInt("NoSuchColumn"));
+}
+
+// Each opening of a list that pages by its key needs the names of its columns; they are
+// asked of the database once while the statement stays prepared, and a search asks them
+// of its select and from, whatever it searches.
+void TestQuery::columnNamesAskedOnceWhileKept()
+{
+    TestDatabase db;
+    const qint64 employer = db.addEmployer();
+    db.addJob(employer, {{"Job", "Driver"}, {"Salary", 900}});
+    db.addJob(employer, {{"Job", "Cook"}, {"Salary", 1200}});
+    QStringList asked;
+    Fetch::setStatementObserver([&asked](const Statement& statement) {
+        if (statement.text.endsWith(" WHERE FALSE"))
+            asked << statement.text;
+    });
+    const auto openedAt = [](Statement statement) {
+        Query q;
+        q.setReading(Query::Reading::Pages, "ID");
+        q.setStatement(statement);
+        q.open();
+        return q.readText("Job");
+    };
+    QCOMPARE(openedAt({"select * from Job;"}), "Driver");
+    QCOMPARE(openedAt({"select * from Job;"}), "Driver");
+    QCOMPARE(asked.size(), 1);
+    for (const int salary : {1000, 500}) {
+        Statement search("select * from Job where Salary >= ?", {salary});
+        search.columnsText = "select Job.* from Job";
+        QCOMPARE(openedAt(search), salary == 1000 ? "Cook" : "Driver");
+    }
+    Fetch::setStatementObserver({});
+    QCOMPARE(asked.size(), 2);
+    QVERIFY(!asked.last().contains("Salary"));
+}
+
+// Another desk's upgrade changes a table's columns under the names kept: PostgreSQL
+// refuses each kept statement of the old shape once, and the list then has the new column.
+void TestQuery::columnsChangedElsewhereAreAskedAgain()
+{
+    TestDatabase db;
+    Query q;
+    q.setReading(Query::Reading::Pages, "ID");
+    q.setStatement({"select * from Degree;"});
+    q.open();
+    QCOMPARE(q.readText("Title"), "Diploma");
+    db.onOtherDesk({"ALTER TABLE Degree ADD COLUMN Extra integer", "UPDATE Degree SET Extra = ID + 10"});
+    q.setStatement({"select * from Degree;"});
+    for (int tries = 3; !q.isOpen(); --tries) {
+        try {
+            q.open();
+        } catch (const DbError&) {
+            if (tries == 1)
+                throw;
+        }
+    }
+    QCOMPARE(q.readInt("Extra"), q.readInt("ID") + 10);
+    QCOMPARE(q.readText("Title"), "Diploma");
 }
 
 void TestQuery::replacingStatementClosesResultSet()

@@ -24,7 +24,10 @@ public:
 
     Statement statement(const QString& selectFrom, const QString& orderBy) const
     {
-        return {selectFrom + "\nwhere " + m_texts.join("\nand ") + "\norder by " + orderBy, m_values};
+        Statement statement(selectFrom + "\nwhere " + m_texts.join("\nand ") + "\norder by " + orderBy, m_values);
+        // Its columns are those of its select and from alone, whatever is searched.
+        statement.columnsText = selectFrom;
+        return statement;
     }
     // The same statement after `with`, reading the rows of `keyed` by the keys of its
     // Candidate, then joining `others`. SQLite keeps the order of a CROSS JOIN, so the
