@@ -135,8 +135,10 @@ const QStringList* Connection::keptColumns(const QString& text)
 
 void Connection::keepColumns(const QString& text, const QStringList& names)
 {
-    if (const auto found = kept(text); found != m_prepared.end())
-        found->columns = names;
+    // The statement has just run, so it is the most recently used: no search, and no
+    // second look at SQLite's schema version.
+    if (!m_prepared.empty() && m_prepared.front().text == text)
+        m_prepared.front().columns = names;
 }
 
 void Connection::forget(const QString& text)

@@ -41,7 +41,8 @@ public:
     // changed since, so it is prepared afresh next time.
     void forget(const QString& text);
     // The names of a kept statement's result columns, once `keepColumns` has noted
-    // them; null otherwise. They go with the statement, and with any failure.
+    // them right after the statement ran; null otherwise. They go with the statement,
+    // and with any failure.
     const QStringList* keptColumns(const QString& text);
     void keepColumns(const QString& text, const QStringList& names);
 
